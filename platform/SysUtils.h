@@ -1,0 +1,58 @@
+#pragma once
+// Basic services of the component layer: the base exception, message
+// formatting, byte-level trimming and the byte type of a position in a
+// UTF-8 string.
+
+#include <cstddef>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pickchar {
+
+// Root of every object that can be the Sender of an event.
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+};
+
+// Base of every exception the layer and its components raise; the message
+// is always a finished text.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+// Replaces each "%s" of `pattern`, in order, with the next argument. The
+// arguments are inserted literally: a "%s" or "%" inside an argument is never
+// expanded. A "%s" without an argument left stays as it is; "%%" gives "%".
+std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args);
+
+// Removes the bytes of value 32 or less (spaces and control bytes) at both ends.
+std::string Trim(std::string_view s);
+
+enum class TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
+
+// The role of the byte at `index` in the UTF-8 text `s`: an ASCII byte or a
+// byte that cannot start or continue a sequence counts as a single byte.
+// A continuation byte is a trail byte only when a lead byte before it
+// announces it, so a search never matches from inside a character.
+TMbcsByteType ByteType(std::string_view s, std::size_t index);
+
+// Position of the first byte-exact occurrence of `needle` in `haystack` that
+// does not begin on a trail byte, or npos. An empty needle or haystack is
+// never found.
+std::size_t AnsiPos(std::string_view needle, std::string_view haystack);
+
+// Folds 'a'..'z' to 'A'..'Z'; every other byte, those above 127 included, is
+// returned unchanged.
+constexpr unsigned char UpCase(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
+
+}  // namespace pickchar

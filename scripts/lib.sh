@@ -1,0 +1,63 @@
+# Shared by the project's commands: installing what the project needs and
+# generating the locales the tests run under. Sourced, never run.
+
+PICKCHAR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Debian packages the build, the tests and the demo need.
+PICKCHAR_PACKAGES=(
+  build-essential cmake pkg-config
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libx11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xdotool x11-utils x11-apps imagemagick
+  fonts-dejavu-core fonts-ipafont-gothic
+  locales valgrind
+)
+
+die() { printf '%s\n' "$*" >&2; exit 1; }
+
+# Installs the packages that are missing: as root directly, else through
+# sudo without a password prompt; says what to run when neither works.
+pickchar_install_packages() {
+  local missing=() p
+  for p in "${PICKCHAR_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local run=()
+  if [ "$(id -u)" -eq 0 ]; then
+    run=()
+  elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+    run=(sudo -n)
+  else
+    die "These Debian packages are missing: ${missing[*]}
+Install them as root, then run this command again:
+  apt-get install -y --no-install-recommends ${missing[*]}"
+  fi
+  echo "Installing: ${missing[*]}"
+  "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null ||
+    die "apt-get update failed; check the network or the package sources."
+  "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=300 "${missing[@]}" >/dev/null ||
+    die "apt-get install failed for: ${missing[*]}"
+}
+
+# Generates the locales the tests use into build/locales, so no system-wide
+# change is needed; tests run with LOCPATH pointing there.
+pickchar_make_locales() {
+  local dir="$PICKCHAR_ROOT/build/locales" l
+  mkdir -p "$dir"
+  for l in ja_JP en_US de_DE; do
+    [ -d "$dir/$l.UTF-8" ] && continue
+    localedef -i "$l" -f UTF-8 "$dir/$l.UTF-8" 2>/dev/null ||
+      [ -d "$dir/$l.UTF-8" ] || die "localedef could not build $l.UTF-8"
+  done
+  export PICKCHAR_LOCPATH="$dir"
+}
+
+# Configures and builds one CMake preset.
+pickchar_build() {
+  local preset=$1
+  cmake --preset "$preset" -S "$PICKCHAR_ROOT" >/dev/null || die "cmake configure failed for preset $preset"
+  cmake --build --preset "$preset" -j "$(nproc)" || die "build failed for preset $preset"
+}

@@ -1,0 +1,67 @@
+#include "platform/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace pickchar {
+namespace {
+
+TEST(Format, ReplacesEachPlaceholderInOrderAndNeverExpandsArguments) {
+    struct Case { const char* pattern; std::initializer_list<std::string_view> args; const char* expected; };
+    const Case cases[] = {
+        {"Invalid Char (%s : %s)", {"PickChar1", "x"}, "Invalid Char (PickChar1 : x)"},
+        {"Invalid string (%s)", {""}, "Invalid string ()"},
+        {"Invalid string (%s)", {"%s and %"}, "Invalid string (%s and %)"},
+        {"%s%s", {"%s", "%d"}, "%s%d"},
+        {"100%% of %s", {"x"}, "100% of x"},
+        {"no args %s", {}, "no args %s"},
+        {"trailing %", {}, "trailing %"},
+        {"SelectStrが不正です (%s)", {"曜日"}, "SelectStrが不正です (曜日)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Format(c.pattern, c.args), c.expected) << "pattern: " << c.pattern;
+    }
+}
+
+TEST(Trim, RemovesSpacesAndControlBytesAtBothEndsOnly) {
+    EXPECT_EQ(Trim("  Yes \t\r\n"), "Yes");
+    EXPECT_EQ(Trim(std::string_view("\x01 a b \x1f", 7)), "a b");
+    EXPECT_EQ(Trim("   "), "");
+    EXPECT_EQ(Trim(""), "");
+    EXPECT_EQ(Trim(" 日 "), "日");  // bytes above 127 are kept
+    EXPECT_EQ(Trim(std::string_view("\0x\0", 3)), "x");
+}
+
+TEST(ByteType, TellsLeadTrailAndSingleBytesOfUtf8) {
+    const std::string s = "a日\xE2\x82";  // 'a', a three-byte character, a cut-off sequence
+    EXPECT_EQ(ByteType(s, 0), TMbcsByteType::mbSingleByte);
+    EXPECT_EQ(ByteType(s, 1), TMbcsByteType::mbLeadByte);
+    EXPECT_EQ(ByteType(s, 2), TMbcsByteType::mbTrailByte);
+    EXPECT_EQ(ByteType(s, 3), TMbcsByteType::mbTrailByte);
+    EXPECT_EQ(ByteType(s, 4), TMbcsByteType::mbLeadByte);
+    EXPECT_EQ(ByteType(s, 5), TMbcsByteType::mbTrailByte);
+    // A stray continuation byte with no lead before it belongs to nothing.
+    EXPECT_EQ(ByteType("\x82x", 0), TMbcsByteType::mbSingleByte);
+    EXPECT_EQ(ByteType("a\x82", 1), TMbcsByteType::mbSingleByte);
+}
+
+TEST(AnsiPos, NeverMatchesFromInsideACharacter) {
+    // "日" is E6 97 A5; a needle made of its last two bytes must not match inside it.
+    EXPECT_EQ(AnsiPos("\x97\xA5", "日"), std::string::npos);
+    // The same two bytes standing alone after the character are found there.
+    EXPECT_EQ(AnsiPos("\x97\xA5", "日\x97\xA5"), 3u);
+    EXPECT_EQ(AnsiPos("日", "x日日"), 1u);
+    EXPECT_EQ(AnsiPos("", "abc"), std::string::npos);
+    EXPECT_EQ(AnsiPos("abc", ""), std::string::npos);
+    EXPECT_EQ(AnsiPos("b", "abcb"), 1u);
+}
+
+TEST(UpCase, FoldsOnlyAsciiLetters) {
+    EXPECT_EQ(UpCase('a'), 'A');
+    EXPECT_EQ(UpCase('z'), 'Z');
+    EXPECT_EQ(UpCase('A'), 'A');
+    EXPECT_EQ(UpCase('{'), '{');
+    EXPECT_EQ(UpCase(0xE1), 0xE1);
+}
+
+}  // namespace
+}  // namespace pickchar
