@@ -1,0 +1,64 @@
+#pragma once
+// The user's locale as the components see it: the primary language of the
+// messages locale and the day names of the time locale. Read through
+// newlocale, never setlocale, so asking changes nothing in the process.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pickchar {
+
+// Primary language identifiers of the classic window system.
+using TLanguageId = std::uint16_t;
+constexpr TLanguageId LANG_NEUTRAL = 0x00;
+constexpr TLanguageId LANG_CHINESE = 0x04;
+constexpr TLanguageId LANG_GERMAN = 0x07;
+constexpr TLanguageId LANG_ENGLISH = 0x09;
+constexpr TLanguageId LANG_SPANISH = 0x0A;
+constexpr TLanguageId LANG_FRENCH = 0x0C;
+constexpr TLanguageId LANG_ITALIAN = 0x10;
+constexpr TLanguageId LANG_JAPANESE = 0x11;
+constexpr TLanguageId LANG_KOREAN = 0x12;
+
+struct TLocaleInfo {
+    // LANG_NEUTRAL when the locale names no language (unset, "C", "POSIX")
+    // or one this table does not know.
+    TLanguageId PrimaryLanguage = LANG_NEUTRAL;
+    // UTF-8, index 0 = Sunday … 6 = Saturday; never empty.
+    std::array<std::string, 7> ShortDayNames;
+    std::array<std::string, 7> LongDayNames;
+
+    bool IsJapanese() const { return PrimaryLanguage == LANG_JAPANESE; }
+};
+
+// The primary language a locale name such as "ja_JP.UTF-8" or "de_DE@euro"
+// stands for: its language part ("ja"), case ignored.
+TLanguageId PrimaryLanguageOf(std::string_view localeName);
+
+// Whether the locale's data is installed (LOCPATH is honoured).
+bool LocaleInstalled(std::string_view localeName);
+
+// The locale information of named locales: the language from
+// `messagesLocale`, the day names from `timeLocale`, in English when that
+// locale is not installed or its names cannot be converted to UTF-8.
+TLocaleInfo LocaleInfoFor(std::string_view messagesLocale, std::string_view timeLocale);
+inline TLocaleInfo LocaleInfoFor(std::string_view localeName) { return LocaleInfoFor(localeName, localeName); }
+
+// The names the environment gives now: messages from LC_ALL, else
+// LC_MESSAGES, else LANG; time from LC_ALL, else LC_TIME, else LANG. An
+// empty variable counts as unset; with none set the locale is "C".
+std::string MessagesLocaleName();
+std::string TimeLocaleName();
+
+// The locale the environment names now.
+TLocaleInfo LocaleFromEnvironment();
+
+// The user's locale, read from the environment once, at the first call.
+const TLocaleInfo& UserLocale();
+
+// English day names, the fallback.
+const TLocaleInfo& EnglishLocale();
+
+}  // namespace pickchar
