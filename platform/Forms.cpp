@@ -1,0 +1,782 @@
+#include "platform/Forms.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "platform/Reader.h"
+#include "platform/render/Surface.h"
+
+namespace pickchar {
+
+TApplication* Application = nullptr;
+
+namespace {
+
+// The application object lives from static initialisation to the end of the
+// program. The backend is created first, so it is destroyed after the
+// application has freed every form and window.
+struct TFormsUnit {
+    TFormsUnit() {
+        Backend();
+        Application = new TApplication(nullptr);
+    }
+    ~TFormsUnit() {
+        delete Application;
+        Application = nullptr;
+    }
+    TFormsUnit(const TFormsUnit&) = delete;
+    TFormsUnit& operator=(const TFormsUnit&) = delete;
+};
+TFormsUnit FormsUnit;
+
+const char* const SCannotFocus = "Cannot focus a disabled or invisible window";
+
+// Merges overlapping or touching rectangles so repeated invalidation of the
+// same control costs nothing and the list stays short.
+bool Touches(const TRect& a, const TRect& b) {
+    return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
+}
+
+}  // namespace
+
+// --- TCustomForm::TEventSink: native window events into the input queue ---
+
+class TCustomForm::TEventSink : public TWindowEvents {
+public:
+    explicit TEventSink(TCustomForm& form) : FForm(form) {}
+
+    void KeyDown(TWord key, TShiftState shift, std::string_view chars) override {
+        TInputEvent e = Make(TInputEvent::TKind::KeyDown);
+        e.Key = key;
+        e.Shift = shift;
+        e.Chars = std::string(chars);
+        Queue(std::move(e));
+    }
+    void KeyUp(TWord key, TShiftState shift) override {
+        TInputEvent e = Make(TInputEvent::TKind::KeyUp);
+        e.Key = key;
+        e.Shift = shift;
+        Queue(std::move(e));
+    }
+    void MouseDown(TMouseButton button, TShiftState shift, TPoint p, bool doubleClick) override {
+        TInputEvent e = Make(TInputEvent::TKind::MouseDown);
+        e.Button = button;
+        e.Shift = shift;
+        e.Pos = p;
+        e.DoubleClick = doubleClick;
+        Queue(std::move(e));
+    }
+    void MouseUp(TMouseButton button, TShiftState shift, TPoint p) override {
+        TInputEvent e = Make(TInputEvent::TKind::MouseUp);
+        e.Button = button;
+        e.Shift = shift;
+        e.Pos = p;
+        Queue(std::move(e));
+    }
+    void MouseMove(TShiftState shift, TPoint p) override {
+        TInputEvent e = Make(TInputEvent::TKind::MouseMove);
+        e.Shift = shift;
+        e.Pos = p;
+        Queue(std::move(e));
+    }
+    void MouseLeave() override { Queue(Make(TInputEvent::TKind::MouseLeave)); }
+    void FocusIn() override { Queue(Make(TInputEvent::TKind::FocusIn)); }
+    void FocusOut() override { Queue(Make(TInputEvent::TKind::FocusOut)); }
+    void CloseRequested() override { Queue(Make(TInputEvent::TKind::Close)); }
+    // Showing the back buffer again runs no user code, so it need not wait.
+    void Exposed(const TRect& rect) override {
+        if (FForm.FWindow != nullptr) FForm.FWindow->Present(rect);
+    }
+    void Resized(int width, int height) override {
+        TInputEvent e = Make(TInputEvent::TKind::Resize);
+        e.Pos = TPoint{width, height};
+        Queue(std::move(e));
+    }
+
+private:
+    TInputEvent Make(TInputEvent::TKind kind) {
+        TInputEvent e;
+        e.Form = &FForm;
+        e.Kind = kind;
+        return e;
+    }
+    static void Queue(TInputEvent e) {
+        if (Application != nullptr) Application->QueueInput(std::move(e));
+    }
+    TCustomForm& FForm;
+};
+
+// --- TCustomForm --------------------------------------------------------------
+
+const TClassInfo& TCustomForm::StaticClassInfo() {
+    static const TClassInfo info = TClassInfo::Of<TCustomForm>(
+        "TCustomForm", &TWinControl::StaticClassInfo(), [](TClassBuilder<TCustomForm>& b) {
+            b.Protected()
+                .Component("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl)
+                .Boolean("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview, false)
+                .Integer("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch)
+                .Integer("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight)
+                .Event("OnClose", &TCustomForm::OnClose, &TCustomForm::SetOnClose);
+        });
+    return info;
+}
+const TClassInfo& TCustomForm::ClassType() const { return StaticClassInfo(); }
+
+TCustomForm::TCustomForm(TComponent* AOwner)
+    : TWinControl(AOwner), FSink(std::make_unique<TEventSink>(*this)), FCanvas(std::make_unique<TCanvas>()) {
+    FVisible = false;  // a form shows itself only when asked
+    FParentColor = false;
+    FParentFont = false;
+    FColor = clBtnFace;
+    FLeft = 0;
+    FTop = 0;
+    FWidth = 320;
+    FHeight = 240;
+    if (Application != nullptr) Application->FormCreated(this);
+}
+
+TCustomForm::~TCustomForm() {
+    SetStateFlag(TComponentStateItem::csDestroying, true);
+    if (Application != nullptr) Application->FormDestroying(this);
+    // The components go while the form is still whole, so their destructors
+    // can reach it.
+    DestroyComponents();
+    UpdateHandles(false);
+    FWindow.reset();
+}
+
+void TCustomForm::ReadFormResource() { InitInheritedComponent(*this); }
+
+void TCustomForm::Loaded() { TWinControl::Loaded(); }
+
+bool TCustomForm::CanFocus() const { return Visible() && Enabled(); }
+
+TWinControl* TCustomForm::FocusedControl() const {
+    return FFocusedControl != nullptr ? FFocusedControl : const_cast<TCustomForm*>(this);
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+    if (FActiveControl == control) return;
+    const bool loading = ComponentState().Contains(TComponentStateItem::csLoading);
+    if (!(control == nullptr ||
+          (control != this && GetParentForm(control) == this && (loading || control->CanFocus())))) {
+        throw EInvalidOperation(SCannotFocus);
+    }
+    FActiveControl = control;
+    if (!loading && FActive) SetWindowFocus();
+}
+
+void TCustomForm::FocusControl(TWinControl* control) {
+    const bool wasActive = FActive;
+    SetActiveControl(control);
+    if (!wasActive) SetFocus();
+}
+
+void TCustomForm::SetFocus() {
+    if (FActive) return;
+    if (!(Visible() && Enabled())) throw EInvalidOperation(SCannotFocus);
+    HandleNeeded();
+    FWindow->RequestFocus();
+}
+
+void TCustomForm::SetWindowFocus() { SetFocusedControl(FActiveControl != nullptr ? FActiveControl : this); }
+
+// The system focus moves to `control` (this form or one of its controls):
+// the old control is told first and fires OnExit, the new one fires
+// OnEnter, then every control hears of the change.
+void TCustomForm::SetFocusedControl(TWinControl* control) {
+    if (control == FFocusedControl) {
+        // Only the window got the focus back.
+        control->Perform(WM_SETFOCUS);
+        control->Invalidate();
+        return;
+    }
+    TWinControl* old = FFocusedControl;
+    FFocusedControl = control;
+    if (FWindow != nullptr) FWindow->SetInputMethodEnabled(control->ImeMode() != TImeMode::imDisable);
+    if (old != nullptr) old->Perform(WM_KILLFOCUS);
+    control->Perform(WM_SETFOCUS);
+    if (old != nullptr && old != this) old->DoExit();
+    if (control != this && FFocusedControl == control) control->DoEnter();
+    Perform(CM_FOCUSCHANGED, 0, 0);
+}
+
+void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
+    if (removing && FFocusedControl != nullptr && control->ContainsControl(FFocusedControl)) {
+        FFocusedControl = control->Parent();
+    }
+    if (FActiveControl != nullptr && control->ContainsControl(FActiveControl)) SetActiveControl(nullptr);
+}
+
+void TCustomForm::ControlDestroying(TControl* control) {
+    if (ComponentState().Contains(TComponentStateItem::csDestroying)) {
+        FActiveControl = nullptr;
+        FFocusedControl = nullptr;
+        FMouseControl = nullptr;
+        return;
+    }
+    auto* w = dynamic_cast<TWinControl*>(control);
+    auto contains = [&](const TControl* c) {
+        return c != nullptr && (c == control || (w != nullptr && w->ContainsControl(c)));
+    };
+    if (contains(FActiveControl)) FActiveControl = nullptr;
+    if (contains(FFocusedControl)) FFocusedControl = nullptr;
+    if (contains(FMouseControl)) FMouseControl = nullptr;
+}
+
+void TCustomForm::Activate() {
+    if (FActive) return;
+    FActive = true;
+    if (FActiveControl == nullptr && !ComponentState().Contains(TComponentStateItem::csDesigning)) {
+        FActiveControl = FindNextControl(nullptr, true, true, false);
+    }
+    SetWindowFocus();
+    Perform(CM_ACTIVATE);
+}
+
+void TCustomForm::Deactivate() {
+    if (!FActive) return;
+    if (TControl* capture = Application->CaptureControl(); capture != nullptr && GetParentForm(capture) == this) {
+        capture->Perform(WM_CANCELMODE);
+    }
+    FActive = false;
+    if (FFocusedControl != nullptr) {
+        FFocusedControl->Perform(WM_KILLFOCUS);
+        FFocusedControl->Invalidate();
+    }
+    Perform(CM_DEACTIVATE);
+}
+
+void TCustomForm::Show() {
+    FVisible = true;
+    HandleNeeded();
+    FWindow->Show();
+    InvalidateRect(ClientRect());
+    FWindow->RequestFocus();
+}
+
+void TCustomForm::Hide() {
+    if (FActive) Deactivate();
+    FVisible = false;
+    if (FWindow != nullptr) FWindow->Hide();
+}
+
+void TCustomForm::Close() {
+    if (FOnClose) FOnClose(this);
+    Hide();
+    if (Application != nullptr && Application->MainForm() == this) Application->Terminate();
+}
+
+void TCustomForm::HandleNeeded() {
+    if (FWindow != nullptr) return;
+    TNativeWindowParams params;
+    params.Title = Caption();
+    params.Bounds = BoundsRect();
+    FWindow = Backend().CreateNativeWindow(params, *FSink);
+    UpdateHandles(true);
+    InvalidateRect(ClientRect());
+}
+
+void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (FWindow != nullptr) FWindow->SetBounds(BoundsRect());
+}
+
+void TCustomForm::InvalidateRect(const TRect& rect) {
+    if (FWindow == nullptr || ComponentState().Contains(TComponentStateItem::csDestroying)) return;
+    TRect r = IntersectRect(rect, ClientRect());
+    if (r.IsEmpty()) return;
+    for (TRect& existing : FInvalid) {
+        if (Touches(existing, r)) {
+            existing = UnionRect(existing, r);
+            return;
+        }
+    }
+    FInvalid.push_back(r);
+    // Many scattered requests: one rectangle around them all paints less
+    // often than it loses.
+    if (FInvalid.size() > 16) {
+        TRect all = FInvalid.front();
+        for (const TRect& x : FInvalid) all = UnionRect(all, x);
+        FInvalid.assign(1, all);
+    }
+}
+
+void TCustomForm::PaintInvalid() {
+    if (FWindow == nullptr || FInvalid.empty()) return;
+    std::vector<TRect> rects;
+    rects.swap(FInvalid);
+    for (const TRect& r : rects) {
+        PaintRect(r);
+        FWindow->Present(r);
+    }
+}
+
+void TCustomForm::PaintRect(const TRect& rect) {
+    TDeviceContext dc(&FWindow->BackBuffer(), TPoint{0, 0}, rect);
+    FCanvas->SetHandle(&dc);
+    FCanvas->Brush()->SetColor(Color());
+    FCanvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+    FCanvas->FillRect(rect);
+    FCanvas->SetHandle(nullptr);
+    PaintChildren(*this, TPoint{0, 0}, rect);
+}
+
+void TCustomForm::PaintChildren(TWinControl& parent, TPoint origin, const TRect& clip) {
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        TControl* c = parent.Controls(i);
+        if (!c->Visible()) continue;
+        const TRect bounds = Rect(origin.X + c->Left(), origin.Y + c->Top(), origin.X + c->Left() + c->Width(),
+                                  origin.Y + c->Top() + c->Height());
+        const TRect visible = IntersectRect(bounds, clip);
+        if (visible.IsEmpty()) continue;
+        TDeviceContext dc(&FWindow->BackBuffer(), TPoint{bounds.Left, bounds.Top}, visible);
+        Application->SafeDispatch([&] { c->PaintControl(&dc); });
+        if (auto* w = dynamic_cast<TWinControl*>(c)) PaintChildren(*w, TPoint{bounds.Left, bounds.Top}, visible);
+    }
+}
+
+TSurface& TCustomForm::Surface() {
+    HandleNeeded();
+    PaintInvalid();
+    return FWindow->BackBuffer();
+}
+
+void TCustomForm::SaveScreenshot(const std::string& path) { Surface().SavePng(path); }
+
+void TCustomForm::HandleInput(const TInputEvent& event) {
+    using K = TInputEvent::TKind;
+    switch (event.Kind) {
+        case K::KeyDown:
+            Application->CancelHint();
+            DispatchKeyDown(event.Key, event.Shift, event.Chars);
+            break;
+        case K::KeyUp:
+            DispatchKeyUp(event.Key, event.Shift);
+            break;
+        case K::MouseDown: {
+            Application->CancelHint();
+            static constexpr std::uint32_t down[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+            static constexpr std::uint32_t dbl[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+            static constexpr TShiftStateItem held[] = {ssLeft, ssRight, ssMiddle};
+            const auto b = static_cast<std::size_t>(event.Button);
+            FButtons.Include(held[b]);
+            DispatchMouse(event.DoubleClick ? dbl[b] : down[b], event.Shift + FButtons, event.Pos);
+            break;
+        }
+        case K::MouseUp: {
+            static constexpr std::uint32_t up[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+            static constexpr TShiftStateItem held[] = {ssLeft, ssRight, ssMiddle};
+            const auto b = static_cast<std::size_t>(event.Button);
+            FButtons.Exclude(held[b]);
+            DispatchMouse(up[b], event.Shift + FButtons, event.Pos);
+            break;
+        }
+        case K::MouseMove:
+            DispatchMouse(WM_MOUSEMOVE, event.Shift + FButtons, event.Pos);
+            break;
+        case K::MouseLeave:
+            SetMouseControl(nullptr);
+            Application->CancelHint();
+            break;
+        case K::FocusIn:
+            Activate();
+            break;
+        case K::FocusOut:
+            FButtons = TShiftState{};
+            Deactivate();
+            break;
+        case K::Close:
+            Close();
+            break;
+        case K::Resize:
+            if (event.Pos.X != FWidth || event.Pos.Y != FHeight) {
+                FWidth = event.Pos.X;
+                FHeight = event.Pos.Y;
+                InvalidateRect(ClientRect());
+            }
+            break;
+    }
+}
+
+// A key first goes to the form as a dialog key (Tab, arrows, Enter, Esc)
+// unless the focused control asks for it; a key so taken types nothing.
+// Otherwise the characters it types are queued, as the window system
+// translates a key before it dispatches it, and the key goes to the
+// focused control.
+void TCustomForm::DispatchKeyDown(TWord key, TShiftState shift, const std::string& chars) {
+    TWinControl* target = FActive ? FocusedControl() : this;
+    std::int64_t mask = 0;
+    switch (key) {
+        case VK_TAB:
+            mask = DLGC_WANTTAB;
+            break;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+            mask = DLGC_WANTARROWS;
+            break;
+        case VK_RETURN:
+        case VK_EXECUTE:
+        case VK_ESCAPE:
+        case VK_CANCEL:
+            mask = DLGC_WANTALLKEYS;
+            break;
+        default:
+            break;
+    }
+    if (mask != 0 && (target->Perform(WM_GETDLGCODE) & mask) == 0 &&
+        Perform(CM_DIALOGKEY, key, ShiftToLParam(shift)) != 0) {
+        return;
+    }
+    const bool alt = shift.Contains(ssAlt);
+    for (char c : chars) {
+        Application->PostMessage(target, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(c),
+                                 ShiftToLParam(shift));
+    }
+    target->Perform(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, ShiftToLParam(shift));
+}
+
+void TCustomForm::DispatchKeyUp(TWord key, TShiftState shift) {
+    TWinControl* target = FActive ? FocusedControl() : this;
+    target->Perform(shift.Contains(ssAlt) ? WM_SYSKEYUP : WM_KEYUP, key, ShiftToLParam(shift));
+}
+
+TControl* TCustomForm::MouseTarget(TPoint p, TPoint& local) {
+    TWinControl* container = this;
+    local = p;
+    while (true) {
+        TControl* c = container->ControlAtPos(local, false);
+        if (c == nullptr) return container;
+        local.X -= c->Left();
+        local.Y -= c->Top();
+        auto* w = dynamic_cast<TWinControl*>(c);
+        if (w == nullptr) return c;
+        container = w;
+    }
+}
+
+void TCustomForm::SetMouseControl(TControl* control) {
+    if (control == FMouseControl) return;
+    TControl* old = FMouseControl;
+    FMouseControl = control;
+    if (old != nullptr) old->Perform(CM_MOUSELEAVE);
+    if (control != nullptr) control->Perform(CM_MOUSEENTER);
+}
+
+// The captured control gets every mouse message; otherwise the control
+// under the pointer does.
+void TCustomForm::DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p) {
+    TControl* target = nullptr;
+    TPoint local;
+    TControl* capture = Application->CaptureControl();
+    if (capture != nullptr && GetParentForm(capture) == this) {
+        target = capture;
+        const TPoint o = capture->FormOrigin();
+        local = TPoint{p.X - o.X, p.Y - o.Y};
+    } else {
+        target = MouseTarget(p, local);
+    }
+    if (msg == WM_MOUSEMOVE) {
+        TPoint hoverLocal;
+        TControl* hover = MouseTarget(p, hoverLocal);
+        SetMouseControl(hover);
+        Application->HintMouseMessage(hover, TPoint{Left() + p.X, Top() + p.Y});
+    }
+    target->Perform(msg, ShiftToLParam(shift), PointToLParam(local));
+}
+
+void TCustomForm::CMDialogKey(TMessage& message) {
+    const auto key = static_cast<TWord>(message.WParam);
+    const TShiftState shift = LParamToShift(message.LParam);
+    if (!shift.Contains(ssAlt)) {
+        if (key == VK_TAB && !shift.Contains(ssCtrl)) {
+            SelectNext(FActiveControl, !shift.Contains(ssShift), true);
+            message.Result = 1;
+            return;
+        }
+        if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
+            if (FActiveControl != nullptr && FActiveControl->Parent() != nullptr) {
+                FActiveControl->Parent()->SelectNext(FActiveControl, key == VK_RIGHT || key == VK_DOWN, false);
+            }
+            message.Result = 1;
+            return;
+        }
+    }
+    TWinControl::WndProc(message);  // offered to the controls
+}
+
+void TCustomForm::WndProc(TMessage& message) {
+    switch (message.Msg) {
+        case CM_DIALOGKEY:
+            CMDialogKey(message);
+            return;
+        case WM_NEXTDLGCTL:
+            SelectNext(FActiveControl, message.WParam == 0, true);
+            return;
+        case WM_CLOSE:
+            Close();
+            return;
+        case CM_TEXTCHANGED:
+            if (FWindow != nullptr) FWindow->SetTitle(Caption());
+            return;
+        case CM_COLORCHANGED:
+        case CM_FONTCHANGED:
+        case CM_SHOWHINTCHANGED:
+            InvalidateRect(ClientRect());
+            TWinControl::WndProc(message);
+            return;
+        default:
+            TWinControl::WndProc(message);
+            return;
+    }
+}
+
+// --- TForm ------------------------------------------------------------------
+
+const TClassInfo& TForm::StaticClassInfo() {
+    static const TClassInfo info =
+        TClassInfo::Of<TForm>("TForm", &TCustomForm::StaticClassInfo(), [](TClassBuilder<TForm>& b) {
+            b.Creatable()
+                .Publish("ActiveControl")
+                .Publish("Caption")
+                .Publish("Color")
+                .Default(static_cast<std::int64_t>(clBtnFace))
+                .StoredWhen(&TForm::IsFormColorStored)
+                .Publish("Enabled")
+                .Publish("Font")
+                .Publish("KeyPreview")
+                .Publish("PixelsPerInch")
+                .Publish("ShowHint")
+                .Publish("TextHeight")
+                .Publish("OnClick")
+                .Publish("OnClose")
+                .Publish("OnEnter")
+                .Publish("OnExit")
+                .Publish("OnKeyDown")
+                .Publish("OnKeyPress")
+                .Publish("OnKeyUp")
+                .Publish("OnMouseDown")
+                .Publish("OnMouseMove")
+                .Publish("OnMouseUp");
+        });
+    return info;
+}
+const TClassInfo& TForm::ClassType() const { return StaticClassInfo(); }
+
+TForm::TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
+
+// --- THintWindow --------------------------------------------------------------
+
+class THintWindow::TSink : public TWindowEvents {
+public:
+    void KeyDown(TWord, TShiftState, std::string_view) override {}
+    void KeyUp(TWord, TShiftState) override {}
+    void MouseDown(TMouseButton, TShiftState, TPoint, bool) override {
+        if (Application != nullptr) Application->CancelHint();
+    }
+    void MouseUp(TMouseButton, TShiftState, TPoint) override {}
+    void MouseMove(TShiftState, TPoint) override {}
+    void MouseLeave() override {}
+    void FocusIn() override {}
+    void FocusOut() override {}
+    void CloseRequested() override {}
+    void Exposed(const TRect&) override {}
+    void Resized(int, int) override {}
+};
+
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner), FSink(std::make_unique<TSink>()) {
+    SetColor(clInfoBk);
+    Font()->SetColor(clInfoText);
+}
+
+THintWindow::~THintWindow() = default;
+
+void THintWindow::ActivateHint(TPoint screenPos, const std::string& text) {
+    SetText(text);
+    HDC dc = GetDC(nullptr);
+    Canvas()->SetHandle(dc);
+    Canvas()->Font()->Assign(*Font());
+    TRect r = Rect(0, 0, 300, 0);
+    Canvas()->DrawText(text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    Canvas()->SetHandle(nullptr);
+    ReleaseDC(nullptr, dc);
+    const int w = r.Width() + 8;
+    const int h = r.Height() + 4;
+    SetBounds(screenPos.X, screenPos.Y, w, h);
+    const TRect bounds = Rect(screenPos.X, screenPos.Y, screenPos.X + w, screenPos.Y + h);
+    if (FWindow == nullptr) {
+        TNativeWindowParams params;
+        params.Popup = true;
+        params.Bounds = bounds;
+        FWindow = Backend().CreateNativeWindow(params, *FSink);
+    } else {
+        FWindow->SetBounds(bounds);
+    }
+    TDeviceContext target(&FWindow->BackBuffer(), TPoint{0, 0}, Rect(0, 0, w, h));
+    PaintControl(&target);
+    FWindow->Show();
+    FWindow->Present(Rect(0, 0, w, h));
+}
+
+void THintWindow::ReleaseHandle() {
+    if (FWindow != nullptr) FWindow->Hide();
+}
+
+bool THintWindow::IsShown() const { return FWindow != nullptr && FWindow->IsShown(); }
+
+void THintWindow::Paint() {
+    TCanvas& c = *Canvas();
+    TRect r = ClientRect();
+    c.Brush()->SetColor(Color());
+    c.Brush()->SetStyle(TBrushStyle::bsSolid);
+    c.FillRect(r);
+    c.Pen()->SetColor(clBlack);
+    c.Polyline({{0, 0}, {r.Right - 1, 0}, {r.Right - 1, r.Bottom - 1}, {0, r.Bottom - 1}, {0, 0}});
+    c.Font()->Assign(*Font());
+    c.Brush()->SetStyle(TBrushStyle::bsClear);
+    TRect text = Rect(4, 2, r.Right - 4, r.Bottom - 2);
+    c.DrawText(Text(), text, DT_WORDBREAK | DT_NOPREFIX);
+}
+
+// --- TApplication -------------------------------------------------------------
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+TApplication::~TApplication() {
+    SetStateFlag(TComponentStateItem::csDestroying, true);
+    FHintWindow = nullptr;
+    DestroyComponents();
+}
+
+void TApplication::Initialize() {}
+
+void TApplication::FormCreated(TCustomForm* form) { FForms.push_back(form); }
+
+void TApplication::FormDestroying(TCustomForm* form) {
+    std::erase(FForms, form);
+    std::erase_if(FInput, [form](const TInputEvent& e) { return e.Form == form; });
+    if (FMainForm == form) FMainForm = nullptr;
+}
+
+void TApplication::ControlDestroying(TControl* control) {
+    if (FCaptureControl == control) FCaptureControl = nullptr;
+    if (FHintControl == control) CancelHint();
+    std::erase_if(FPosted, [control](const TPosted& p) { return p.Target == control; });
+}
+
+void TApplication::PostMessage(TControl* target, std::uint32_t msg, std::int64_t wparam, std::int64_t lparam) {
+    FPosted.push_back(TPosted{target, TMessage{msg, wparam, lparam, 0}});
+}
+
+void TApplication::QueueInput(TInputEvent event) { FInput.push_back(std::move(event)); }
+
+void TApplication::SafeDispatch(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        HandleException(e);
+    }
+}
+
+void TApplication::HandleException(const std::exception& e) {
+    if (FOnException) {
+        FOnException(this, e);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", FTitle.empty() ? "Exception" : FTitle.c_str(), e.what());
+    std::fflush(stderr);
+    Backend().ReportError(FTitle.empty() ? "Error" : FTitle, e.what());
+}
+
+// Posted messages come before the next input event, so a message posted by
+// a key's handler runs before that key's release is taken.
+bool TApplication::ProcessOne() {
+    Backend().PollEvents();
+    CheckHintTimer();
+    if (!FPosted.empty()) {
+        TPosted posted = FPosted.front();
+        FPosted.pop_front();
+        SafeDispatch([&] { posted.Target->WndProc(posted.Message); });
+        return true;
+    }
+    if (!FInput.empty()) {
+        TInputEvent event = std::move(FInput.front());
+        FInput.pop_front();
+        SafeDispatch([&] { event.Form->HandleInput(event); });
+        return true;
+    }
+    return false;
+}
+
+void TApplication::PaintForms() {
+    // A copy: painting runs user code, which may create or free forms.
+    const std::vector<TCustomForm*> forms = FForms;
+    for (TCustomForm* f : forms) {
+        if (std::find(FForms.begin(), FForms.end(), f) != FForms.end() && f->NeedsPaint()) f->PaintInvalid();
+    }
+}
+
+void TApplication::ProcessMessages() {
+    while (true) {
+        while (ProcessOne()) {
+        }
+        PaintForms();
+        // Painting handlers may post or queue more.
+        if (FPosted.empty() && FInput.empty()) break;
+    }
+}
+
+std::optional<std::chrono::milliseconds> TApplication::NextTimeout() const {
+    if (!FHintDue) return std::nullopt;
+    const auto now = Backend().Now();
+    return *FHintDue > now ? *FHintDue - now : std::chrono::milliseconds(0);
+}
+
+bool TApplication::HandleMessage() {
+    if (ProcessOne()) return !FTerminated;
+    PaintForms();
+    if (!FPosted.empty() || !FInput.empty() || FTerminated) return !FTerminated;
+    if (!Backend().WaitEvents(NextTimeout())) {
+        std::fprintf(stderr, "The connection to the window system was lost.\n");
+        Terminate();
+    }
+    return !FTerminated;
+}
+
+void TApplication::Run() {
+    if (FMainForm == nullptr) return;
+    FMainForm->Show();
+    while (!FTerminated) HandleMessage();
+}
+
+void TApplication::CancelHint() {
+    FHintControl = nullptr;
+    FHintDue.reset();
+    if (FHintWindow != nullptr) FHintWindow->ReleaseHandle();
+}
+
+void TApplication::HintMouseMessage(TControl* control, TPoint screenPos) {
+    if (control == FHintControl) return;
+    CancelHint();
+    if (!FShowHint || control == nullptr || !control->ShowHint() || control->Hint().empty()) return;
+    FHintControl = control;
+    FHintPos = TPoint{screenPos.X, screenPos.Y + 20};
+    FHintDue = Backend().Now() + FHintPause;
+}
+
+void TApplication::CheckHintTimer() {
+    if (!FHintDue || Backend().Now() < *FHintDue) return;
+    FHintDue.reset();
+    if (FHintControl == nullptr) return;
+    // The short hint is the part before a '|'.
+    std::string text = FHintControl->Hint();
+    if (const auto bar = text.find('|'); bar != std::string::npos) text.resize(bar);
+    if (text.empty()) return;
+    if (FHintWindow == nullptr) FHintWindow = new THintWindow(this);
+    FHintWindow->ActivateHint(FHintPos, text);
+}
+
+}  // namespace pickchar

@@ -1,0 +1,268 @@
+#pragma once
+// Forms, the hint window and the application object with its message loop.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/backend/Backend.h"
+
+namespace pickchar {
+
+class TNativeWindow;
+class TSurface;
+class THintWindow;
+
+using TCloseEvent = TEvent<void(TObject* Sender)>;
+
+// An input event of a native window, queued until the loop takes it.
+struct TInputEvent {
+    enum class TKind : std::uint8_t {
+        KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, MouseLeave, FocusIn, FocusOut, Close, Resize
+    };
+    TCustomForm* Form = nullptr;
+    TKind Kind = TKind::KeyDown;
+    TWord Key = 0;
+    TShiftState Shift;
+    std::string Chars;
+    TMouseButton Button = TMouseButton::mbLeft;
+    TPoint Pos;
+    bool DoubleClick = false;
+};
+
+// A top-level window. Its controls are rectangles of its native window;
+// the form paints them into the window's back buffer: the background, then
+// the controls in z-order, each clipped to itself and translated to its
+// origin. Left and Top are the screen position, Width and Height the size
+// of the client area.
+class TCustomForm : public TWinControl {
+public:
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassType() const override;
+
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    // Raises EInvalidOperation ("Cannot focus a disabled or invisible
+    // window") for a control that cannot take the focus, except while loading.
+    void SetActiveControl(TWinControl* control);
+    void FocusControl(TWinControl* control);
+    void SetFocus() override;
+    bool CanFocus() const override;
+    // The form's window holds the system focus.
+    bool Active() const { return FActive; }
+    // The control that holds the system focus (the form itself when none).
+    TWinControl* FocusedControl() const;
+
+    void Show();
+    void Hide();
+    void Close();
+    const TCloseEvent& OnClose() const { return FOnClose; }
+    void SetOnClose(TCloseEvent h) { FOnClose = std::move(h); }
+
+    bool KeyPreview() const { return FKeyPreview; }
+    void SetKeyPreview(bool value) { FKeyPreview = value; }
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int value) { FPixelsPerInch = value; }
+    int TextHeight() const { return FTextHeight; }
+    void SetTextHeight(int value) { FTextHeight = value; }
+
+    // Creates the native window (and so every handle) if it does not exist.
+    void HandleNeeded();
+    TNativeWindow* NativeWindow() const { return FWindow.get(); }
+
+    // Marks a part of the form (client coordinates) for the next paint.
+    void InvalidateRect(const TRect& rect);
+    bool NeedsPaint() const { return !FInvalid.empty(); }
+    // Paints every invalid part now and shows it.
+    void PaintInvalid();
+    // The back buffer, painted up to date; for screenshots.
+    TSurface& Surface();
+    void SaveScreenshot(const std::string& path);
+
+    void WndProc(TMessage& message) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+protected:
+    // Reads the form resource registered for this form's class, if any;
+    // a form class calls it from its constructor.
+    void ReadFormResource();
+    void Loaded() override;
+
+private:
+    friend class TWinControl;
+    friend class TControl;
+    friend class TApplication;
+    class TEventSink;
+
+    void SetFocusedControl(TWinControl* control);
+    void SetWindowFocus();
+    void DefocusControl(TWinControl* control, bool removing);
+    void Activate();
+    void Deactivate();
+    void ControlDestroying(TControl* control);
+    void CMDialogKey(TMessage& message);
+    void PaintRect(const TRect& rect);
+    void PaintChildren(TWinControl& parent, TPoint origin, const TRect& clip);
+    void HandleInput(const TInputEvent& event);
+    void DispatchKeyDown(TWord key, TShiftState shift, const std::string& chars);
+    void DispatchKeyUp(TWord key, TShiftState shift);
+    void DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p);
+    TControl* MouseTarget(TPoint p, TPoint& local);
+    void SetMouseControl(TControl* control);
+
+    std::unique_ptr<TEventSink> FSink;
+    std::unique_ptr<TNativeWindow> FWindow;
+    TWinControl* FActiveControl = nullptr;
+    TWinControl* FFocusedControl = nullptr;
+    TControl* FMouseControl = nullptr;  // under the pointer, for hints and enter/leave
+    bool FActive = false;
+    TShiftState FButtons;  // mouse buttons held down
+    bool FKeyPreview = false;
+    int FPixelsPerInch = 96;
+    int FTextHeight = 13;
+    std::vector<TRect> FInvalid;  // form client coordinates, disjoint enough to merge cheaply
+    std::unique_ptr<TCanvas> FCanvas;
+    TCloseEvent FOnClose;
+};
+
+class TForm : public TCustomForm {
+public:
+    explicit TForm(TComponent* AOwner);
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassType() const override;
+
+private:
+    bool IsFormColorStored() const { return Color() != clBtnFace; }
+};
+
+// The window that shows a control's Hint after the pointer rests on it.
+class THintWindow : public TCustomControl {
+public:
+    explicit THintWindow(TComponent* AOwner);
+    ~THintWindow() override;
+    void ActivateHint(TPoint screenPos, const std::string& text);
+    void ReleaseHandle();
+    bool IsShown() const;
+    const std::string& HintText() const { return Text(); }
+
+protected:
+    void Paint() override;
+
+private:
+    class TSink;
+    std::unique_ptr<TSink> FSink;
+    std::unique_ptr<TNativeWindow> FWindow;
+};
+
+using TExceptionEvent = TEvent<void(TObject* Sender, const std::exception& E)>;
+
+// The application: the forms, the message queue and the loop. Posted
+// messages are taken before the next input event, and painting happens
+// when both are empty, so a paint shows the state at the end of the
+// messages before it.
+class TApplication : public TComponent {
+public:
+    explicit TApplication(TComponent* AOwner);
+    ~TApplication() override;
+
+    void Initialize();
+    // Creates a form of class T owned by the application. `reference` is
+    // assigned before T's constructor runs, as forms read their resource
+    // in the constructor and handlers may already use the global.
+    template <class T>
+    void CreateForm(T*& reference);
+    // Shows the main form and processes messages until it closes.
+    void Run();
+    // Handles everything that is pending, paints, and returns.
+    void ProcessMessages();
+    // Waits for and handles at least one message; false when the loop must end.
+    bool HandleMessage();
+    void Terminate() { FTerminated = true; }
+    bool Terminated() const { return FTerminated; }
+
+    TCustomForm* MainForm() const { return FMainForm; }
+    const std::string& Title() const { return FTitle; }
+    void SetTitle(const std::string& value) { FTitle = value; }
+
+    // Posts a message to a control; it runs after the current message.
+    void PostMessage(TControl* target, std::uint32_t msg, std::int64_t wparam = 0, std::int64_t lparam = 0);
+    // Queues an input event from a native window.
+    void QueueInput(TInputEvent event);
+
+    // Reports an exception that escaped an event handler or a message; the
+    // loop goes on. Writes to standard error unless OnException is set.
+    void HandleException(const std::exception& e);
+    const TExceptionEvent& OnException() const { return FOnException; }
+    void SetOnException(TExceptionEvent h) { FOnException = std::move(h); }
+
+    // Hints.
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool value) { FShowHint = value; }
+    std::chrono::milliseconds HintPause() const { return FHintPause; }
+    void SetHintPause(std::chrono::milliseconds value) { FHintPause = value; }
+    THintWindow* HintWindow() const { return FHintWindow; }
+    void CancelHint();
+
+    // Called by forms.
+    void FormCreated(TCustomForm* form);
+    void FormDestroying(TCustomForm* form);
+    void ControlDestroying(TControl* control);
+    void HintMouseMessage(TControl* control, TPoint screenPos);
+    TControl* CaptureControl() const { return FCaptureControl; }
+    void SetCaptureControl(TControl* control) { FCaptureControl = control; }
+    // Runs a message handler, reporting what it raises.
+    void SafeDispatch(const std::function<void()>& handler);
+
+private:
+    struct TPosted {
+        TControl* Target;
+        TMessage Message;
+    };
+    bool ProcessOne();
+    void CheckHintTimer();
+    void PaintForms();
+    std::optional<std::chrono::milliseconds> NextTimeout() const;
+
+    std::deque<TPosted> FPosted;
+    std::deque<TInputEvent> FInput;
+    std::vector<TCustomForm*> FForms;
+    TCustomForm* FMainForm = nullptr;
+    TControl* FCaptureControl = nullptr;
+    std::string FTitle;
+    bool FTerminated = false;
+    TExceptionEvent FOnException;
+    bool FShowHint = true;
+    std::chrono::milliseconds FHintPause{500};
+    TControl* FHintControl = nullptr;
+    std::optional<std::chrono::milliseconds> FHintDue;
+    TPoint FHintPos;
+    THintWindow* FHintWindow = nullptr;
+};
+
+// The one application object, created with the program's first use of the
+// layer and freed at exit.
+extern TApplication* Application;
+
+template <class T>
+void TApplication::CreateForm(T*& reference) {
+    // The storage is known before the constructor runs, so `reference`
+    // can be valid while the form reads its resource.
+    void* storage = ::operator new(sizeof(T));
+    reference = static_cast<T*>(storage);
+    try {
+        new (storage) T(this);
+    } catch (...) {
+        reference = nullptr;
+        ::operator delete(storage);
+        throw;
+    }
+    if (FMainForm == nullptr) FMainForm = reference;
+}
+
+}  // namespace pickchar

@@ -1,0 +1,108 @@
+#pragma once
+// The one small interface to a window system. A backend makes top-level
+// native windows, turns the window system's input into the calls of
+// TWindowEvents, shows what the forms painted, and rings the bell. Two
+// implementations: headless (image surfaces, input injected by code) and
+// X11. The headless one is the default, so measuring and painting work
+// before any window system is chosen.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Graphics.h"
+#include "platform/Messages.h"
+
+namespace pickchar {
+
+class TSurface;
+
+// What a native window reports; the form behind the window implements it.
+// Positions are in the window's client coordinates.
+class TWindowEvents {
+public:
+    virtual ~TWindowEvents() = default;
+    // A key went down (or repeats, when the window system repeats it);
+    // `chars` holds the bytes the key types (UTF-8), empty for keys that
+    // type nothing. Control+letter types the control characters 1 to 26.
+    virtual void KeyDown(TWord key, TShiftState shift, std::string_view chars) = 0;
+    virtual void KeyUp(TWord key, TShiftState shift) = 0;
+    // `doubleClick`: the second press of a double click.
+    virtual void MouseDown(TMouseButton button, TShiftState shift, TPoint p, bool doubleClick) = 0;
+    virtual void MouseUp(TMouseButton button, TShiftState shift, TPoint p) = 0;
+    virtual void MouseMove(TShiftState shift, TPoint p) = 0;
+    virtual void MouseLeave() = 0;
+    virtual void FocusIn() = 0;
+    // Losing the focus also cancels a mouse mode in progress.
+    virtual void FocusOut() = 0;
+    // The user asked to close the window (the window manager's close).
+    virtual void CloseRequested() = 0;
+    // A part of the window must be shown again (from the back buffer).
+    virtual void Exposed(const TRect& rect) = 0;
+    // The window system resized the client area.
+    virtual void Resized(int width, int height) = 0;
+};
+
+struct TNativeWindowParams {
+    std::string Title;
+    TRect Bounds;          // outer position on the screen and client size
+    bool Popup = false;    // a hint window: no decorations, never focused
+};
+
+// One top-level window with a back buffer the size of its client area.
+class TNativeWindow {
+public:
+    virtual ~TNativeWindow() = default;
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void SetBounds(const TRect& bounds) = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual bool IsShown() const = 0;
+    // Asks the window system to give this window the keyboard focus;
+    // FocusIn follows when it does.
+    virtual void RequestFocus() = 0;
+    // The image the form paints into.
+    virtual TSurface& BackBuffer() = 0;
+    // Shows the given part of the back buffer on the screen.
+    virtual void Present(const TRect& rect) = 0;
+    // Whether typed text goes through the input method (off for controls
+    // whose input-method mode is imDisable).
+    virtual void SetInputMethodEnabled(bool enabled) = 0;
+};
+
+class TBackend {
+public:
+    virtual ~TBackend() = default;
+    virtual std::string_view Name() const = 0;
+    virtual std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& params,
+                                                              TWindowEvents& events) = 0;
+    // Delivers pending window-system events through TWindowEvents without
+    // waiting; returns whether there were any.
+    virtual bool PollEvents() = 0;
+    // Waits until an event arrives or `timeout` passes (forever without
+    // one), then delivers what is pending. Returns false when the
+    // connection to the window system is lost.
+    virtual bool WaitEvents(std::optional<std::chrono::milliseconds> timeout) = 0;
+    // The system's default beep.
+    virtual void Beep() = 0;
+    // Monotonic time, for double clicks and the hint pause.
+    virtual std::chrono::milliseconds Now() const = 0;
+    virtual TSize ScreenSize() const = 0;
+    // Shows an error to the user beside the report on standard error (on
+    // a display: a small message window); headless does nothing.
+    virtual void ReportError(std::string_view /*title*/, std::string_view /*text*/) {}
+};
+
+// The backend in use; the headless one until another is chosen.
+TBackend& Backend();
+// Chooses the backend; the one place where that happens. Windows of the
+// previous backend must be gone.
+void SetBackend(std::unique_ptr<TBackend> backend);
+
+// The default beep, as the pick box and the layer sound it.
+void MessageBeep(unsigned type);
+
+}  // namespace pickchar

@@ -1,0 +1,131 @@
+#pragma once
+// The headless backend: windows are image surfaces, input is injected by
+// code, the bell is a counter and time passes only when told. It is the
+// default backend, and the one tests and screenshots use.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend/Backend.h"
+#include "platform/render/Surface.h"
+
+namespace pickchar {
+
+class TCustomForm;
+class TControl;
+
+class THeadlessWindow : public TNativeWindow {
+public:
+    THeadlessWindow(class THeadlessBackend& backend, const TNativeWindowParams& params, TWindowEvents& events);
+    ~THeadlessWindow() override;
+
+    void SetTitle(const std::string& title) override { FTitle = title; }
+    void SetBounds(const TRect& bounds) override;
+    void Show() override { FShown = true; }
+    void Hide() override;
+    bool IsShown() const override { return FShown; }
+    void RequestFocus() override;
+    TSurface& BackBuffer() override { return FBackBuffer; }
+    void Present(const TRect&) override { ++FPresentCount; }
+    void SetInputMethodEnabled(bool enabled) override { FInputMethodEnabled = enabled; }
+
+    TWindowEvents& Events() { return FEvents; }
+    const std::string& Title() const { return FTitle; }
+    const TRect& Bounds() const { return FBounds; }
+    bool Popup() const { return FPopup; }
+    bool InputMethodEnabled() const { return FInputMethodEnabled; }
+    int PresentCount() const { return FPresentCount; }
+
+private:
+    THeadlessBackend& FBackend;
+    TWindowEvents& FEvents;
+    TSurface FBackBuffer;
+    std::string FTitle;
+    TRect FBounds;
+    bool FPopup = false;
+    bool FShown = false;
+    bool FInputMethodEnabled = true;
+    int FPresentCount = 0;
+};
+
+class THeadlessBackend : public TBackend {
+public:
+    std::string_view Name() const override { return "headless"; }
+    std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& params,
+                                                      TWindowEvents& events) override;
+    bool PollEvents() override { return false; }
+    // Nothing arrives by itself: waiting lets the time pass instead.
+    bool WaitEvents(std::optional<std::chrono::milliseconds> timeout) override;
+    void Beep() override { ++FBeeps; }
+    std::chrono::milliseconds Now() const override { return FNow; }
+    TSize ScreenSize() const override { return TSize{1024, 768}; }
+
+    int BeepCount() const { return FBeeps; }
+    void AdvanceTime(std::chrono::milliseconds by) { FNow += by; }
+    THeadlessWindow* FocusedWindow() const { return FFocused; }
+    void Focus(THeadlessWindow* window);
+    const std::vector<THeadlessWindow*>& Windows() const { return FWindows; }
+
+private:
+    friend class THeadlessWindow;
+    std::vector<THeadlessWindow*> FWindows;
+    THeadlessWindow* FFocused = nullptr;
+    int FBeeps = 0;
+    std::chrono::milliseconds FNow{0};
+};
+
+// The headless backend in use; installs a fresh one when another backend
+// is in use.
+THeadlessBackend& HeadlessBackend();
+
+// Drives a form as a user would, through the same path as real input: key
+// presses typing the characters of a US keyboard, mouse presses and moves,
+// losing the focus, and time passing. Each action runs the message loop
+// until it is idle, unless AutoProcess is off.
+class THeadlessDriver {
+public:
+    explicit THeadlessDriver(TCustomForm& form);
+
+    bool AutoProcess = true;
+
+    void KeyDown(TWord key, TShiftState shift = {});
+    // A key down with explicit characters, as an input method delivers them.
+    void KeyDownWithChars(TWord key, TShiftState shift, std::string_view chars);
+    void KeyUp(TWord key, TShiftState shift = {});
+    void Key(TWord key, TShiftState shift = {});
+    // Each byte of `text` as a key press and release (a multi-byte UTF-8
+    // character as one press that types it).
+    void Type(std::string_view text);
+
+    void MouseDown(TPoint p, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = {});
+    void MouseUp(TPoint p, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = {});
+    void MouseMove(TPoint p, TShiftState shift = {});
+    void Click(TPoint p, TMouseButton button = TMouseButton::mbLeft);
+    // Two clicks, the second press reported as a double click.
+    void DoubleClick(TPoint p);
+    // The middle of a control, in form coordinates.
+    static TPoint CenterOf(const TControl& control);
+    void ClickControl(const TControl& control, TMouseButton button = TMouseButton::mbLeft);
+
+    // The window loses the keyboard focus, which also cancels a mouse mode.
+    void FocusOut();
+    void FocusIn();
+    void AdvanceTime(std::chrono::milliseconds by);
+
+    void ProcessMessages();
+    int Beeps() const;
+    TSurface& Screenshot();
+
+    // The characters a key types on a US keyboard with these modifiers.
+    static std::string CharsOf(TWord key, TShiftState shift);
+
+private:
+    TWindowEvents& Events();
+    THeadlessWindow& Window();
+    void Done();
+    TCustomForm& FForm;
+};
+
+}  // namespace pickchar
