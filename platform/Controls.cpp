@@ -416,6 +416,7 @@ const TClassInfo& TWinControl::ClassType() const { return StaticClassInfo(); }
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+    if (Parent() != nullptr) Parent()->RemoveControl(this);
     // Children that others own outlive this control: they lose their parent
     // without calling back into a control that is going away.
     for (TControl* c : FControls) c->FParent = nullptr;
@@ -452,12 +453,16 @@ void TWinControl::RemoveControl(TControl* control) {
     if (control->FParent != this) return;
     control->Invalidate();
     if (TCustomForm* form = GetParentForm(this)) form->ControlDestroying(control);
-    if (auto* w = dynamic_cast<TWinControl*>(control)) {
-        std::erase(FWinControls, w);
+    // Compared as plain controls: a control that is being destroyed may no
+    // longer be known as windowed.
+    std::erase(FControls, control);
+    auto windowed = std::find_if(FWinControls.begin(), FWinControls.end(),
+                                 [control](const TWinControl* w) { return w == control; });
+    if (windowed != FWinControls.end()) {
+        TWinControl* w = *windowed;
+        FWinControls.erase(windowed);
         std::erase(FTabList, w);
         w->UpdateHandles(false);
-    } else {
-        std::erase(FControls, control);
     }
     control->FParent = nullptr;
 }

@@ -94,6 +94,9 @@ public:
     // Shows an error to the user beside the report on standard error (on
     // a display: a small message window); headless does nothing.
     virtual void ReportError(std::string_view /*title*/, std::string_view /*text*/) {}
+    // Sends what is buffered to the window system and waits until it has
+    // been handled.
+    virtual void Flush() {}
 };
 
 // The backend in use; the headless one until another is chosen.
