@@ -1,0 +1,115 @@
+#pragma once
+// The text engine under the canvas: chooses a face for a TFont through
+// fontconfig, measures one-line texts with Pango and renders them into
+// coverage masks that the canvas blends onto a surface. Measuring needs no
+// window and no display.
+//
+// Results are deterministic: grayscale anti-aliasing, hinted (integer)
+// metrics, a fixed resolution of 96 ppi, a language taken from the font's
+// charset rather than the user's locale, and an explicit fallback list
+// behind every family name, so the locale's default fonts never decide.
+//
+// Only the GUI thread uses the engine.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Graphics.h"
+
+namespace pickchar {
+
+// Pixel metrics of a face's primary font. Height = Ascent + Descent is the
+// line height, the same for every text in that face.
+struct TFaceMetrics {
+    int Ascent = 0;
+    int Descent = 0;
+    int Height = 0;
+    int AveCharWidth = 0;
+    // Top row of an underline, counted down from the baseline, and its thickness.
+    int UnderlineOffset = 1;
+    int UnderlineThickness = 1;
+};
+
+// The coverage of rendered text, one byte per pixel; (X, Y) is its top-left
+// corner relative to the top-left corner of the text's line.
+struct TGlyphMask {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Alpha;  // Width * Height, row by row
+};
+
+// One line of text in one face. Its mask is rendered on the first draw, so
+// texts that are only measured never pay for it.
+class TTextRun {
+public:
+    TTextRun(int face, std::string text, int width) : FFace(face), FText(std::move(text)), FWidth(width) {}
+    int Face() const { return FFace; }
+    // The text as Pango sees it: valid UTF-8 without NUL, CR or LF.
+    const std::string& Text() const { return FText; }
+    int Width() const { return FWidth; }
+
+private:
+    friend class TTextEngine;
+    int FFace;
+    std::string FText;
+    int FWidth;
+    mutable std::optional<TGlyphMask> FMask;
+};
+
+struct TFontSubstitute {
+    std::string_view Name;    // as form resources carry it
+    std::string_view Family;  // the installed face that stands in for it
+};
+
+class TTextEngine {
+public:
+    // The process's engine, made on first use; fonts load then.
+    static TTextEngine& Instance();
+
+    // The face for the font's name, height, style, charset and pitch (not
+    // its colour). Face numbers stay valid for the life of the process.
+    int FaceOf(const TFont& font);
+    const TFaceMetrics& Metrics(int face) const;
+
+    // `text` as one line. Invalid UTF-8 shows as U+FFFD; NUL, CR and LF are
+    // left out. The run is shared with the cache, which may drop it later.
+    std::shared_ptr<const TTextRun> Run(int face, std::string_view text);
+    int TextWidth(int face, std::string_view text) { return Run(face, text)->Width(); }
+    // Left and right edge of the character that starts at byte `index` of
+    // the run's text, in pixels from the start of the line.
+    std::pair<int, int> CharSpan(const TTextRun& run, std::size_t index);
+    const TGlyphMask& Mask(const TTextRun& run);
+
+    // For tests and diagnostics: the family of the font that draws the
+    // first character of `text`, and how many characters no font covers.
+    std::string FamilyFor(int face, std::string_view text);
+    int UnknownGlyphs(int face, std::string_view text);
+
+    // The Windows names that are mapped onto installed faces.
+    static const std::vector<TFontSubstitute>& Substitutes();
+
+    // Forgets every measured text (faces stay); for measuring the uncached path.
+    void ClearTextCache();
+
+    TTextEngine(const TTextEngine&) = delete;
+    TTextEngine& operator=(const TTextEngine&) = delete;
+
+private:
+    TTextEngine();
+    ~TTextEngine();
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// Valid UTF-8 for Pango: each byte that does not belong to a well-formed
+// sequence becomes U+FFFD, and the bytes in `drop` are left out.
+std::string SanitizeUtf8(std::string_view text, std::string_view drop);
+
+}  // namespace pickchar

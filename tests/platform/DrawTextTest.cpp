@@ -1,0 +1,327 @@
+// DrawText and TextOut: line breaking, prefix underlines, DT_CALCRECT,
+// centring and clipping. Sizes are compared with measured text, never with
+// fixed pixel counts, and drawings with other drawings.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Graphics.h"
+#include "platform/render/Surface.h"
+#include "platform/render/TextEngine.h"
+
+namespace pickchar {
+namespace {
+
+constexpr unsigned BoxFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+constexpr unsigned CaptionFormat = DT_WORDBREAK | DT_EXPANDTABS;
+
+class DrawTextTest : public ::testing::Test {
+protected:
+    static constexpr int W = 240;
+    static constexpr int H = 80;
+
+    void SetUp() override {
+        Canvas.SetHandle(&Dc);
+        Canvas.Brush()->SetColor(clWhite);
+        Canvas.FillRect(Surface.Bounds());
+        Canvas.Brush()->SetStyle(TBrushStyle::bsClear);
+        Canvas.Font()->SetColor(clBlack);
+    }
+
+    int LineHeight() const { return Canvas.TextHeight(""); }
+    const TFaceMetrics& Metrics() const {
+        TTextEngine& engine = TTextEngine::Instance();
+        return engine.Metrics(engine.FaceOf(*Canvas.Font()));
+    }
+
+    // The whole surface as rows of pixels.
+    std::vector<TColor> Snapshot() const {
+        std::vector<TColor> pixels;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) pixels.push_back(Surface.Pixel(x, y));
+        }
+        return pixels;
+    }
+    void Clear() {
+        Surface.FillRect(Surface.Bounds(), Surface.Bounds(), clWhite);
+    }
+    std::vector<TColor> Drawn(std::string_view text, TRect rect, unsigned format) {
+        Clear();
+        Canvas.DrawText(text, rect, format);
+        return Snapshot();
+    }
+    bool InkIn(const TRect& r) const {
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            for (int x = r.Left; x < r.Right; ++x) {
+                if (Surface.Pixel(x, y) != clWhite) return true;
+            }
+        }
+        return false;
+    }
+
+    TSurface Surface{W, H};
+    TDeviceContext Dc{&Surface, {0, 0}, Surface.Bounds()};
+    TCanvas Canvas;
+};
+
+// --- DT_CALCRECT -----------------------------------------------------------------
+
+TEST_F(DrawTextTest, CalcRectEnclosesTheBrokenLines) {
+    const int h = LineHeight();
+    struct Case {
+        const char* Text;
+        int Width;  // of the rectangle given; 0 for "unlimited"
+        unsigned Format;
+        std::vector<std::string> Lines;
+    };
+    const int oneTwo = Canvas.TextWidth("one two");
+    const Case cases[] = {
+        {"one two three", oneTwo, CaptionFormat, {"one two", "three"}},
+        {"one two three", oneTwo - 1, CaptionFormat, {"one", "two", "three"}},
+        {"one two three", 1000, CaptionFormat, {"one two three"}},
+        {"one  two", Canvas.TextWidth("one"), CaptionFormat, {"one", "two"}},  // the spaces at a break vanish
+        {"  lead", 1000, CaptionFormat, {"  lead"}},
+        {"a\r\nb\rc\nd", 1000, CaptionFormat, {"a", "b", "c", "d"}},
+        {"a\r\n\r\nb", 1000, CaptionFormat, {"a", "", "b"}},
+        {"a\r\nb", 1000, DT_SINGLELINE, {"ab"}},
+        {"one two three", 10, DT_SINGLELINE | DT_WORDBREAK, {"one two three"}},
+        {"x&y", 1000, 0, {"xy"}},
+        {"x&y", 1000, DT_NOPREFIX, {"x&y"}},
+    };
+    for (const Case& c : cases) {
+        TRect r = Rect(5, 7, 5 + c.Width, 9);
+        const int height = Canvas.DrawText(c.Text, r, c.Format | DT_CALCRECT);
+        int width = 0;
+        for (const std::string& line : c.Lines) width = std::max(width, Canvas.TextWidth(line));
+        const int lines = static_cast<int>(c.Lines.size());
+        EXPECT_EQ(height, lines * h) << c.Text << " in " << c.Width;
+        EXPECT_EQ(r, Rect(5, 7, 5 + width, 7 + lines * h)) << c.Text << " in " << c.Width;
+    }
+}
+
+TEST_F(DrawTextTest, CalcRectWidensForAWordLongerThanTheRectangle) {
+    const int word = Canvas.TextWidth("Extraordinarily");
+    TRect r = Rect(0, 0, word / 3, 100);
+    Canvas.DrawText("Extraordinarily long", r, CaptionFormat | DT_CALCRECT);
+    EXPECT_EQ(r.Right, std::max(word, Canvas.TextWidth("long"))) << "the word is not split";
+    EXPECT_EQ(r.Bottom, 2 * LineHeight());
+    EXPECT_FALSE(InkIn(Surface.Bounds())) << "DT_CALCRECT draws nothing";
+}
+
+TEST_F(DrawTextTest, EmptyTextHasNoLines) {
+    TRect r = Rect(3, 4, 50, 60);
+    EXPECT_EQ(Canvas.DrawText("", r, CaptionFormat | DT_CALCRECT), 0);
+    EXPECT_EQ(r, Rect(3, 4, 3, 4));
+}
+
+TEST_F(DrawTextTest, TabsExpandToStopsOfEightAverageCharacters) {
+    const int stop = 8 * Metrics().AveCharWidth;
+    ASSERT_LT(Canvas.TextWidth("ab"), stop);
+    struct Case {
+        const char* Text;
+        int Width;
+    };
+    const Case cases[] = {
+        {"ab\tc", stop + Canvas.TextWidth("c")},
+        {"\tc", stop + Canvas.TextWidth("c")},
+        {"ab\t\tc", 2 * stop + Canvas.TextWidth("c")},
+        {"ab\t", stop},
+    };
+    for (const Case& c : cases) {
+        TRect r = Rect(0, 0, 1000, 0);
+        Canvas.DrawText(c.Text, r, DT_EXPANDTABS | DT_CALCRECT);
+        EXPECT_EQ(r.Right, c.Width) << c.Text;
+    }
+}
+
+// --- Drawing ----------------------------------------------------------------------
+
+TEST_F(DrawTextTest, WrappedLinesDrawLikeSeparateLines) {
+    // A little wider than "one two", so no glyph's overhang is clipped.
+    const TRect rect = Rect(4, 2, 4 + Canvas.TextWidth("one two") + 3, H);
+    ASSERT_LT(rect.Width(), Canvas.TextWidth("one two three"));
+    const auto wrapped = Drawn("one two three", rect, CaptionFormat);
+    Clear();
+    Canvas.TextOut(4, 2, "one two");
+    Canvas.TextOut(4, 2 + LineHeight(), "three");
+    EXPECT_TRUE(wrapped == Snapshot());
+    EXPECT_TRUE(InkIn(Rect(4, 2 + LineHeight(), W, 2 + 2 * LineHeight())));
+}
+
+TEST_F(DrawTextTest, DrawsInTheFontColourOverTheBrush) {
+    Canvas.Font()->SetColor(clRed);
+    Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas.Brush()->SetColor(clYellow);
+    TRect r = Rect(10, 10, 200, 40);
+    EXPECT_EQ(Canvas.DrawText("Hello", r, DT_SINGLELINE), LineHeight());
+    const TRect band = Rect(10, 10, 10 + Canvas.TextWidth("Hello"), 10 + LineHeight());
+    int darkest = 255;
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const TColor p = Surface.Pixel(x, y);
+            if (!band.Contains({x, y})) {
+                ASSERT_EQ(p, clWhite) << "outside the text's cell at " << x << "," << y;
+                continue;
+            }
+            // Between yellow (0x00FFFF) and red (0x0000FF): red full, blue none.
+            ASSERT_EQ(p & 0xFF00FFu, 0x0000FFu) << "at " << x << "," << y;
+            darkest = std::min(darkest, static_cast<int>((p >> 8) & 0xFF));
+        }
+    }
+    EXPECT_LT(darkest, 100) << "the text is drawn";
+}
+
+TEST_F(DrawTextTest, PrefixUnderlinesTheCharacterAfterTheAmpersand) {
+    struct Case {
+        const char* Prefixed;
+        const char* Plain;
+        std::size_t Underlined;  // byte offset in Plain
+    };
+    const Case cases[] = {
+        {"&PickChar1", "PickChar1", 0},
+        {"Pick&Char", "PickChar", 4},
+        {"\xE6\x9B\x9C\xE6\x97\xA5(&D)", "\xE6\x9B\x9C\xE6\x97\xA5(D)", 7},
+    };
+    const TRect rect = Rect(6, 4, 200, 40);
+    TTextEngine& engine = TTextEngine::Instance();
+    for (const Case& c : cases) {
+        const auto prefixed = Drawn(c.Prefixed, rect, CaptionFormat);
+        const auto plain = Drawn(c.Plain, rect, CaptionFormat | DT_NOPREFIX);
+        // The character's place in the line, kerning with its neighbours included.
+        const auto [x0, x1] = engine.CharSpan(*engine.Run(engine.FaceOf(*Canvas.Font()), c.Plain), c.Underlined);
+        ASSERT_LT(x0, x1) << c.Prefixed;
+        int rows = 0;
+        for (int y = 0; y < H; ++y) {
+            int differing = 0;
+            for (int x = 0; x < W; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * W + x);
+                if (prefixed[i] == plain[i]) continue;
+                ++differing;
+                EXPECT_EQ(prefixed[i], clBlack) << c.Prefixed << ": underline pixel at " << x << "," << y;
+                EXPECT_TRUE(x >= rect.Left + x0 && x < rect.Left + x1)
+                    << c.Prefixed << ": underline beside the character at " << x << "," << y;
+            }
+            if (differing == 0) continue;
+            EXPECT_EQ(differing, x1 - x0) << c.Prefixed << ": a full row under the character at y=" << y;
+            EXPECT_GE(y, rect.Top + Metrics().Ascent) << c.Prefixed << ": below the baseline";
+            EXPECT_LT(y, rect.Top + LineHeight()) << c.Prefixed << ": inside the line";
+            ++rows;
+        }
+        EXPECT_EQ(rows, Metrics().UnderlineThickness) << c.Prefixed;
+    }
+}
+
+TEST_F(DrawTextTest, PrefixCharactersDrawAsTheirPlainEquivalents) {
+    struct Case {
+        const char* Prefixed;
+        const char* Plain;  // drawn with DT_NOPREFIX
+    };
+    const Case cases[] = {
+        {"R&&D", "R&D"},
+        {"ab&", "ab"},
+        {"&&&&", "&&"},
+        {"tail &&", "tail &"},
+    };
+    const TRect rect = Rect(2, 2, 200, 30);
+    for (const Case& c : cases) {
+        EXPECT_TRUE(Drawn(c.Prefixed, rect, DT_SINGLELINE) == Drawn(c.Plain, rect, DT_SINGLELINE | DT_NOPREFIX))
+            << c.Prefixed;
+    }
+}
+
+TEST_F(DrawTextTest, NoPrefixDrawsTheAmpersandAndNoUnderline) {
+    const TRect rect = Rect(6, 4, 200, 40);
+    const auto noPrefix = Drawn("R&D", rect, BoxFormat);
+    const auto plain = Drawn("RD", rect, BoxFormat);
+    EXPECT_FALSE(noPrefix == plain);
+    Clear();
+    TRect r = rect;
+    Canvas.DrawText("R&D", r, BoxFormat);
+    const int amp0 = Canvas.TextWidth("R");
+    const int amp1 = Canvas.TextWidth("R&");
+    const int left = rect.Left + (rect.Width() - Canvas.TextWidth("R&D")) / 2;
+    const int top = rect.Top + (rect.Height() - LineHeight()) / 2;
+    EXPECT_TRUE(InkIn(Rect(left + amp0, top, left + amp1, top + LineHeight()))) << "the '&' is drawn";
+    const int underline = top + Metrics().Ascent + Metrics().UnderlineOffset;
+    EXPECT_FALSE(InkIn(Rect(0, underline, W, underline + 1))) << "no underline row";
+}
+
+TEST_F(DrawTextTest, SingleLineTooWideIsCentredAndClippedAtBothEnds) {
+    const char* text = "MMMMMMMMMMMMMMMM";
+    const int width = Canvas.TextWidth(text);
+    const TRect rect = Rect(90, 20, 90 + width / 2, 20 + LineHeight() + 6);
+    ASSERT_LT(rect.Width() + 20, width);
+
+    Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas.Brush()->SetColor(clYellow);
+    const auto clipped = Drawn(text, rect, BoxFormat);
+    // The same text unclipped where the centring puts it.
+    Clear();
+    const int left = rect.Left + (rect.Width() - width) / 2;
+    const int top = rect.Top + (rect.Height() - LineHeight()) / 2;
+    Canvas.TextOut(left, top, text);
+    const auto full = Snapshot();
+    ASSERT_LT(left, rect.Left);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y * W + x);
+            const TColor expected = rect.Contains({x, y}) ? full[i] : clWhite;
+            ASSERT_EQ(clipped[i], expected) << "at " << x << "," << y;
+        }
+    }
+    // The background reaches both edges of the rectangle and no further.
+    EXPECT_NE(clipped[static_cast<std::size_t>(top * W + rect.Left)], clWhite);
+    EXPECT_NE(clipped[static_cast<std::size_t>(top * W + rect.Right - 1)], clWhite);
+}
+
+TEST_F(DrawTextTest, VCenterCentresASingleLine) {
+    Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas.Brush()->SetColor(clYellow);
+    const TRect rect = Rect(0, 10, 100, 10 + LineHeight() + 9);
+    Drawn("Hi", rect, BoxFormat);
+    const int top = rect.Top + 9 / 2;
+    const int x = (100 - Canvas.TextWidth("Hi")) / 2;
+    EXPECT_EQ(Surface.Pixel(x, top - 1), clWhite);
+    EXPECT_NE(Surface.Pixel(x, top), clWhite);
+    EXPECT_NE(Surface.Pixel(x, top + LineHeight() - 1), clWhite);
+    EXPECT_EQ(Surface.Pixel(x, top + LineHeight()), clWhite);
+}
+
+TEST_F(DrawTextTest, OutputStaysInsideTheDeviceContextClip) {
+    TDeviceContext child(&Surface, {50, 10}, Rect(50, 10, 70, 30));
+    Canvas.SetHandle(&child);
+    Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
+    Canvas.Brush()->SetColor(clYellow);
+    TRect r = Rect(-30, -5, 100, 40);
+    Canvas.DrawText("Wide wide wide wide text", r, CaptionFormat);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            if (!Rect(50, 10, 70, 30).Contains({x, y})) {
+                ASSERT_EQ(Surface.Pixel(x, y), clWhite) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(InkIn(Rect(50, 10, 70, 30)));
+}
+
+TEST_F(DrawTextTest, HostileTextDoesNotBreakTheLayout) {
+    const std::string cases[] = {
+        std::string("a\0b", 3), "\xFF\xFE\x80", "\xE3\x81", "&", "&&&", "\r\n\r\n", "\t\t\t", std::string(5000, 'x'),
+        "\xE2\x80\xA8" "after a line separator",
+    };
+    for (const std::string& text : cases) {
+        TRect r = Rect(0, 0, 50, 50);
+        const int h = Canvas.DrawText(text, r, CaptionFormat | DT_CALCRECT);
+        EXPECT_GE(h, 0);
+        TRect d = Rect(0, 0, 50, 50);
+        Canvas.DrawText(text, d, CaptionFormat);
+        Canvas.DrawText(text, d, BoxFormat);
+        Canvas.TextOut(0, 0, text);
+    }
+}
+
+}  // namespace
+}  // namespace pickchar
