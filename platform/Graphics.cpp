@@ -405,6 +405,9 @@ bool PatternOn(std::span<const int> pattern, long long position) {
     return false;
 }
 
+// Wider pens draw as this; more only costs time (every step paints a square).
+constexpr int MaxPenWidth = 64;
+
 // Draws the pixels of the segment a -> b (in surface coordinates) that the
 // rule "start pixel covered, end point not" gives, stepping along the major
 // axis with the minor coordinate rounded. Only the steps whose pixels can
@@ -418,12 +421,30 @@ void DrawSegment(TSurface& surface, const TRect& clip, TPoint a, TPoint b, TColo
     const long long ady = dy < 0 ? -dy : dy;
     const long long steps = std::max(adx, ady);
     if (steps == 0) return;
+    width = std::clamp(width, 1, MaxPenWidth);
+    const int half = (width - 1) / 2;
+    const long long startPosition = position;
+    position += steps;
+
+    if ((dx == 0 || dy == 0) && pattern.empty()) {
+        // One rectangle: the pixels from a up to, not including, b.
+        const long long x0 = dx >= 0 ? a.X : static_cast<long long>(b.X) + 1;
+        const long long x1 = dx > 0 ? static_cast<long long>(b.X) - 1 : a.X;
+        const long long y0 = dy >= 0 ? a.Y : static_cast<long long>(b.Y) + 1;
+        const long long y1 = dy > 0 ? static_cast<long long>(b.Y) - 1 : a.Y;
+        surface.FillRect(Rect(Saturate(x0 - half), Saturate(y0 - half), Saturate(x1 - half + width),
+                              Saturate(y1 - half + width)),
+                         clip, rgb);
+        return;
+    }
+
     const bool xMajor = adx >= ady;
     const long long major0 = xMajor ? a.X : a.Y;
     const long long minor0 = xMajor ? a.Y : a.X;
     const long long majorStep = (xMajor ? dx : dy) < 0 ? -1 : 1;
     const long long minorStep = (xMajor ? dy : dx) < 0 ? -1 : 1;
-    const long long minorLen = xMajor ? ady : adx;
+    const auto minorLen = static_cast<unsigned long long>(xMajor ? ady : adx);
+    const auto roundHalf = static_cast<unsigned long long>((steps - 1) / 2);
     const long long lo = (xMajor ? clip.Left : clip.Top) - width;
     const long long hi = (xMajor ? clip.Right : clip.Bottom) + width;
     // Steps i with lo <= major0 + majorStep * i < hi.
@@ -436,11 +457,14 @@ void DrawSegment(TSurface& surface, const TRect& clip, TPoint a, TPoint b, TColo
         first = std::max(first, major0 - (hi - 1));
         last = std::min(last, major0 - lo);
     }
-    const int half = (width - 1) / 2;
     for (long long i = first; i <= last; ++i) {
-        if (!pattern.empty() && !PatternOn(pattern, position + i)) continue;
+        if (!pattern.empty() && !PatternOn(pattern, startPosition + i)) continue;
+        // round(i * minorLen / steps), halves down; both factors are below
+        // 2^32, so the sum fits in 64 unsigned bits.
+        const auto offset = static_cast<long long>(
+            (static_cast<unsigned long long>(i) * minorLen + roundHalf) / static_cast<unsigned long long>(steps));
         const long long major = major0 + majorStep * i;
-        const long long minor = minor0 + minorStep * ((2 * i * minorLen + steps) / (2 * steps));
+        const long long minor = minor0 + minorStep * offset;
         const long long x = xMajor ? major : minor;
         const long long y = xMajor ? minor : major;
         if (width == 1) {
@@ -448,12 +472,11 @@ void DrawSegment(TSurface& surface, const TRect& clip, TPoint a, TPoint b, TColo
                 surface.SetPixel(static_cast<int>(x), static_cast<int>(y), rgb);
             }
         } else {
-            const TRect square{Saturate(x - half), Saturate(y - half), Saturate(x - half + width),
-                               Saturate(y - half + width)};
-            surface.FillRect(square, clip, rgb);
+            surface.FillRect(Rect(Saturate(x - half), Saturate(y - half), Saturate(x - half + width),
+                                  Saturate(y - half + width)),
+                             clip, rgb);
         }
     }
-    position += steps;
 }
 
 // --- DrawText layout ----------------------------------------------------------
@@ -760,13 +783,21 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     if (clip.IsEmpty()) return height;
 
     long long y = area.Top;
-    if ((format & DT_SINGLELINE) != 0 && (format & DT_VCENTER) != 0) y += (area.Height() - lineHeight) / 2;
+    if ((format & DT_SINGLELINE) != 0) {
+        if ((format & DT_VCENTER) != 0)
+            y += (area.Height() - lineHeight) / 2;
+        else if ((format & DT_BOTTOM) != 0)
+            y = static_cast<long long>(area.Bottom) - lineHeight;
+    }
     const TColor textColor = ColorToRGB(FFont->Color());
     const bool opaque = FBrush->Style() != TBrushStyle::bsClear;
     const TColor back = ColorToRGB(FBrush->Color());
     for (const TTextLine& line : block.Lines) {
         long long x = area.Left;
-        if ((format & DT_CENTER) != 0) x += (static_cast<long long>(area.Width()) - line.Width) / 2;
+        if ((format & DT_CENTER) != 0)
+            x += (static_cast<long long>(area.Width()) - line.Width) / 2;
+        else if ((format & DT_RIGHT) != 0)
+            x = static_cast<long long>(area.Right) - line.Width;
         const int lx = Saturate(x);
         const int ly = Saturate(y);
         if (opaque) t.Surface->FillRect(Rect(lx, ly, Saturate(x + line.Width), Saturate(y + lineHeight)), clip, back);

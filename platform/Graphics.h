@@ -264,8 +264,12 @@ HDC GetDC(std::nullptr_t);
 void ReleaseDC(std::nullptr_t, HDC dc);
 
 // DrawText format flags.
+constexpr unsigned DT_LEFT = 0x0;
+constexpr unsigned DT_TOP = 0x0;
 constexpr unsigned DT_CENTER = 0x1;
+constexpr unsigned DT_RIGHT = 0x2;
 constexpr unsigned DT_VCENTER = 0x4;
+constexpr unsigned DT_BOTTOM = 0x8;
 constexpr unsigned DT_WORDBREAK = 0x10;
 constexpr unsigned DT_SINGLELINE = 0x20;
 constexpr unsigned DT_EXPANDTABS = 0x40;
@@ -292,14 +296,18 @@ public:
     // Paints the rectangle with the brush (nothing with bsClear).
     void FillRect(const TRect& rect);
     // Joins consecutive points with one-pixel lines in the pen colour; each
-    // segment covers its start pixel and stops before its end point.
+    // segment covers its start pixel and stops before its end point, so the
+    // last point is not drawn. Pixel-exact, without anti-aliasing; a wider
+    // pen draws squares of its width centred on those pixels.
     void Polyline(std::initializer_list<TPoint> points);
     void Polyline(std::span<const TPoint> points);
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
 
     // Size of `text` as one line in the canvas font; the height is the
-    // font's line height.
+    // font's line height, the same for every text (the empty one too). CR,
+    // LF and NUL are left out; bytes that are not UTF-8 measure as U+FFFD.
+    // Works without a handle: measuring needs no surface.
     TSize TextExtent(std::string_view text) const;
     int TextWidth(std::string_view text) const { return TextExtent(text).cx; }
     int TextHeight(std::string_view text) const { return TextExtent(text).cy; }
@@ -310,16 +318,24 @@ public:
     // prefix processing unless DT_NOPREFIX ('&' underlines the next
     // character, "&&" draws one '&'), clipping to the rectangle. Returns the
     // height of the text.
+    //
+    // CR, LF and CR LF end lines (DT_SINGLELINE drops them instead);
+    // DT_WORDBREAK breaks at spaces, never inside a word. DT_CALCRECT draws
+    // nothing and sets right and bottom so the rectangle just encloses the
+    // lines. DT_VCENTER and DT_BOTTOM work with DT_SINGLELINE only. Text is drawn in the
+    // font colour; a solid brush paints each line's cell behind it. An empty
+    // text has no lines (height 0).
     int DrawText(std::string_view text, TRect& rect, unsigned format);
 
     // A one-pixel dotted outline along the inside of `rect`: every other
-    // pixel of the outline becomes itself XOR the brush colour's RGB, so
-    // drawing it twice restores the picture, and a brush of the background
-    // colour gives black dots.
+    // pixel of the outline, starting with the top-left corner, becomes
+    // itself XOR the brush colour's RGB, so drawing it twice restores the
+    // picture, and a brush of the background colour gives black dots.
     void DrawFocusRect(const TRect& rect);
 
-    // Colour of the pixel at (x, y) in canvas coordinates, as 0xBBGGRR;
-    // for tests and for the colour arithmetic of controls.
+    // Colour of the pixel at (x, y) in canvas coordinates, as 0xBBGGRR, or
+    // CLR_INVALID outside the clip or without a surface; for tests and for
+    // the colour arithmetic of controls.
     TColor Pixels(int x, int y) const;
 
 private:

@@ -181,6 +181,31 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
     return len;
 }
 
+// Fontconfig names a face in the user's language first ("IPAゴシック"
+// under a Japanese locale); diagnostics want the same name everywhere.
+std::string EnglishFamily(const char* family) {
+    std::string result = family;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, static_cast<char*>(nullptr));
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    if (fonts != nullptr && fonts->nfont > 0) {
+        FcChar8* name = nullptr;
+        FcChar8* lang = nullptr;
+        for (int i = 0; FcPatternGetString(fonts->fonts[0], FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+            if (FcPatternGetString(fonts->fonts[0], FC_FAMILYLANG, i, &lang) == FcResultMatch &&
+                std::strcmp(reinterpret_cast<const char*>(lang), "en") == 0) {
+                result = reinterpret_cast<const char*>(name);
+                break;
+            }
+        }
+    }
+    if (fonts != nullptr) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return result;
+}
+
 }  // namespace
 
 std::string SanitizeUtf8(std::string_view text, std::string_view drop) {
@@ -449,9 +474,10 @@ std::string TTextEngine::FamilyFor(int face, std::string_view text) {
     if (line == nullptr || line->runs == nullptr) return {};
     const auto* item = static_cast<const PangoGlyphItem*>(line->runs->data);
     PangoFontDescription* described = pango_font_describe(item->item->analysis.font);
-    std::string family = pango_font_description_get_family(described) ? pango_font_description_get_family(described) : "";
+    const char* family = pango_font_description_get_family(described);
+    std::string result = family != nullptr ? EnglishFamily(family) : std::string();
     pango_font_description_free(described);
-    return family;
+    return result;
 }
 
 int TTextEngine::UnknownGlyphs(int face, std::string_view text) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -77,6 +78,11 @@ TEST_F(CanvasTest, PolylineCoversEachStartPixelButNotTheLastPoint) {
         {"zero length", {{7, 7}, {7, 7}}, {}},
         {"single point", {{7, 7}}, {}},
         {"off the surface on both ends", {{-100, 3}, {100000, 3}}, {}},  // checked below by row
+        {"diagonal from the ends of int", {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}},
+         {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}, {10, 10}, {11, 11},
+          {12, 12}, {13, 13}, {14, 14}, {15, 15}, {16, 16}, {17, 17}, {18, 18}, {19, 19}, {20, 20}, {21, 21},
+          {22, 22}, {23, 23}}},
+        {"shallow", {{0, 0}, {6, 2}}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -98,6 +104,20 @@ TEST_F(CanvasTest, LineToStopsBeforeItsEndAndMovesThePen) {
     Canvas.LineTo(4, 3);
     EXPECT_EQ(Show(Painted()), Show({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {4, 2}}));
     EXPECT_EQ(Surface.Pixel(1, 1), clRed);
+}
+
+TEST_F(CanvasTest, WidePenDrawsSquaresCentredOnThePixels) {
+    Canvas.Pen()->SetWidth(3);
+    Canvas.Polyline({{2, 5}, {6, 5}});
+    std::set<std::pair<int, int>> expected;
+    for (int y = 4; y < 7; ++y) {
+        for (int x = 1; x < 7; ++x) expected.emplace(x, y);
+    }
+    EXPECT_EQ(Show(Painted()), Show(expected));
+    // An absurd width or a line across the whole int range still ends quickly.
+    Canvas.Pen()->SetWidth(INT_MAX);
+    Canvas.Polyline({{INT_MIN, 0}, {INT_MAX, 7}, {3, INT_MIN}});
+    EXPECT_FALSE(Painted().empty());
 }
 
 TEST_F(CanvasTest, ClearPenDrawsNothingAndDottedPenLeavesGaps) {

@@ -277,17 +277,35 @@ TEST_F(DrawTextTest, SingleLineTooWideIsCentredAndClippedAtBothEnds) {
     EXPECT_NE(clipped[static_cast<std::size_t>(top * W + rect.Right - 1)], clWhite);
 }
 
-TEST_F(DrawTextTest, VCenterCentresASingleLine) {
+TEST_F(DrawTextTest, AlignmentFlagsPlaceTheLineCell) {
     Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
     Canvas.Brush()->SetColor(clYellow);
-    const TRect rect = Rect(0, 10, 100, 10 + LineHeight() + 9);
-    Drawn("Hi", rect, BoxFormat);
-    const int top = rect.Top + 9 / 2;
-    const int x = (100 - Canvas.TextWidth("Hi")) / 2;
-    EXPECT_EQ(Surface.Pixel(x, top - 1), clWhite);
-    EXPECT_NE(Surface.Pixel(x, top), clWhite);
-    EXPECT_NE(Surface.Pixel(x, top + LineHeight() - 1), clWhite);
-    EXPECT_EQ(Surface.Pixel(x, top + LineHeight()), clWhite);
+    const TRect rect = Rect(10, 10, 150, 10 + LineHeight() + 9);
+    const int w = Canvas.TextWidth("Hi");
+    const int h = LineHeight();
+    struct Case {
+        const char* What;
+        unsigned Format;
+        TRect Cell;
+    };
+    const Case cases[] = {
+        {"left top", DT_SINGLELINE, Rect(10, 10, 10 + w, 10 + h)},
+        {"centre", DT_SINGLELINE | DT_CENTER, Rect(10 + (140 - w) / 2, 10, 10 + (140 - w) / 2 + w, 10 + h)},
+        {"right", DT_SINGLELINE | DT_RIGHT, Rect(150 - w, 10, 150, 10 + h)},
+        {"vcentre", DT_SINGLELINE | DT_VCENTER, Rect(10, 10 + 9 / 2, 10 + w, 10 + 9 / 2 + h)},
+        {"bottom", DT_SINGLELINE | DT_BOTTOM, Rect(10, rect.Bottom - h, 10 + w, rect.Bottom)},
+        {"vcentre needs single line", DT_VCENTER, Rect(10, 10, 10 + w, 10 + h)},
+        {"right, several lines", DT_RIGHT, Rect(150 - w, 10, 150, 10 + h)},
+    };
+    for (const Case& c : cases) {
+        Drawn("Hi", rect, c.Format);
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const bool inCell = c.Cell.Contains({x, y});
+                ASSERT_EQ(Surface.Pixel(x, y) != clWhite, inCell) << c.What << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(DrawTextTest, OutputStaysInsideTheDeviceContextClip) {
