@@ -22,6 +22,15 @@ std::string UpperIdent(std::string_view s) {
     return r;
 }
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a short
+// literal plus a temporary string.
+std::string Quoted(std::string_view s) {
+    std::string r;
+    r.reserve(s.size() + 2);
+    r.append(1, '\'').append(s).append(1, '\'');
+    return r;
+}
+
 void AppendUtf8(std::string& out, std::uint32_t cp) {
     auto byte = [&out](std::uint32_t b) { out.push_back(static_cast<char>(static_cast<unsigned char>(b))); };
     if (cp < 0x80) {
@@ -228,7 +237,7 @@ std::string Describe(const TToken& t) {
         case TTokenKind::Eof:
             return "the end of the text";
         case TTokenKind::Ident:
-            return "'" + std::string(t.Text) + "'";
+            return Quoted(t.Text);
         case TTokenKind::Integer:
         case TTokenKind::Float:
             return "the number " + std::string(t.Text);
@@ -245,7 +254,7 @@ std::string Describe(const TToken& t) {
         case '<':
             return "'<' (collections are not supported)";
         default:
-            return "'" + std::string(t.Text) + "'";
+            return Quoted(t.Text);
     }
 }
 
@@ -280,11 +289,13 @@ private:
         std::string Label;  // its name, or its class for an unnamed one
     };
     struct TReference {
+        TComponent* Holder;  // the component whose body holds the property
         TPersistent* Instance;
         const TPropInfo* Prop;
         std::string Target;
         int Line;
         std::string Property;
+        bool Resolved = false;
     };
 
     [[noreturn]] void Fail(int line, const std::string& text) const {
@@ -392,8 +403,7 @@ private:
         if (depth > kMaxDepth)
             Fail(FTok.Line, "Objects are nested more than " + std::to_string(kMaxDepth) + " levels deep");
         if (!IsKeyword("object"))
-            Fail(FTok.Line, "'" + std::string(FTok.Text) +
-                                "' objects are not supported here; nested objects must use 'object'");
+            Fail(FTok.Line, Quoted(FTok.Text) + " objects are not supported here; nested objects must use 'object'");
         THeader h = ReadHeader();
         const TClassInfo* cls = FindClass(h.ClassName);
         if (cls == nullptr) Fail(h.Line, "Class " + h.ClassName + " not found");
@@ -431,6 +441,7 @@ private:
 
     void ReadProperty(TComponent& component, const std::string& qualifier) {
         const int line = FTok.Line;
+        FHolder = &component;
         std::vector<std::string> path{std::string(FTok.Text)};
         std::string dotted = path.back();
         Advance();
@@ -524,7 +535,7 @@ private:
                 }
                 // Resolved once the whole tree exists, so a reference may
                 // name a component that stands further down.
-                FReferences.push_back({&target, &prop, std::move(name), line, FProperty});
+                FReferences.push_back({FHolder, &target, &prop, std::move(name), line, FProperty});
                 return;
             }
             case TTypeKind::tkMethod:
@@ -631,6 +642,8 @@ private:
                 c = &FRoot;
             } else if (auto it = FNames.find(UpperIdent(r.Target)); it != FNames.end()) {
                 c = it->second;
+            } else {
+                c = FRoot.FindComponent(r.Target);  // renamed through a stored Name
             }
             if (c == nullptr) InvalidValue(r.Line, "component " + r.Target + " does not exist");
             if (r.Prop->AcceptsComponent && !r.Prop->AcceptsComponent(*c))
@@ -641,6 +654,7 @@ private:
             } catch (const std::exception& e) {
                 Fail(r.Line, "Cannot set " + FProperty + ": " + e.what());
             }
+            r.Resolved = true;
         }
         FProperty.clear();
     }
@@ -662,6 +676,15 @@ private:
 
     void Rollback() noexcept {
         for (const TFieldInfo* f : FAssignedFields) f->Assign(FRoot, nullptr);
+        // The root outlives the failed read: it must not keep pointing at
+        // the components about to go.
+        for (const TReference& r : FReferences) {
+            if (!r.Resolved || r.Holder != &FRoot) continue;
+            try {
+                r.Prop->SetComponent(*r.Instance, nullptr);
+            } catch (...) {  // NOLINT(bugprone-empty-catch): a refusing setter keeps its value
+            }
+        }
         // Last created first, so a component never outlives what it is nested in.
         for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it) delete it->Component;
         FCreated.clear();
@@ -678,6 +701,7 @@ private:
     std::vector<TCreated> FCreated;
     std::vector<const TFieldInfo*> FAssignedFields;
     std::vector<TReference> FReferences;
+    TComponent* FHolder = nullptr;
     std::unordered_map<std::string, TComponent*> FNames;  // upper-cased name -> component of the root
 };
 

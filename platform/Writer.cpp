@@ -40,6 +40,14 @@ std::optional<std::pair<std::uint32_t, std::size_t>> DecodeUtf8(std::string_view
     return std::pair{cp, len};
 }
 
+// "#N", built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+// short literal plus a temporary string.
+std::string CharCode(std::int64_t code) {
+    std::string r(1, '#');
+    r.append(std::to_string(code));
+    return r;
+}
+
 // Pieces of a string literal: quoted runs of printable ASCII (and of bytes
 // that are no UTF-8, which the reader takes verbatim inside quotes) and #N
 // codes for control characters and non-ASCII characters.
@@ -57,14 +65,14 @@ std::vector<std::string> StringPieces(std::string_view s) {
             if (auto cp = DecodeUtf8(s, i)) {
                 flushRun();
                 runWidth = 0;
-                pieces.push_back("#" + std::to_string(cp->first));
+                pieces.push_back(CharCode(cp->first));
                 i += cp->second;
                 continue;
             }
         } else if (b < 0x20 || b == 0x7F) {
             flushRun();
             runWidth = 0;
-            pieces.push_back("#" + std::to_string(b));
+            pieces.push_back(CharCode(b));
             ++i;
             continue;
         }
@@ -147,8 +155,8 @@ private:
             case TTypeKind::tkChar: {
                 const std::int64_t v = std::get<std::int64_t>(p.Get(instance));
                 if (v == '\'') return "''''";
-                if (v >= 0x20 && v < 0x7F) return "'" + std::string(1, static_cast<char>(v)) + "'";
-                return "#" + std::to_string(v);
+                if (v >= 0x20 && v < 0x7F) return std::string{'\'', static_cast<char>(v), '\''};
+                return CharCode(v);
             }
             case TTypeKind::tkString:
                 return StringValue(std::get<std::string>(p.Get(instance)), indent);

@@ -17,6 +17,14 @@ inline std::vector<std::string>& Log() {
     static std::vector<std::string> log;
     return log;
 }
+// Off for benchmarks, which measure the reader and not the log.
+inline bool& Logging() {
+    static bool on = true;
+    return on;
+}
+inline void Record(std::string entry) {
+    if (Logging()) Log().push_back(std::move(entry));
+}
 inline int& Constructed() {
     static int n = 0;
     return n;
@@ -72,7 +80,9 @@ public:
     }
 
 private:
-    void Note(const std::string& what) const { Log().push_back(FOwner->Name() + ".Font." + what + " " + Flags(*FOwner)); }
+    void Note(const std::string& what) const {
+        if (Logging()) Record(FOwner->Name() + ".Font." + what + " " + Flags(*FOwner));
+    }
     const TComponent* FOwner;
     int FHeight = 0;
     std::string FName = "Sans";
@@ -82,7 +92,7 @@ class TProbe : public TComponent {
 public:
     explicit TProbe(TComponent* owner) : TComponent(owner), FFont(std::make_unique<TProbeFont>(this)) {
         ++Constructed();
-        Log().push_back("create " + Flags(*this));
+        Record("create " + Flags(*this));
     }
     ~TProbe() override { ++Destroyed(); }
 
@@ -108,16 +118,16 @@ public:
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     void SetName(const std::string& value) override {
-        Log().push_back("name " + value + " " + Flags(*this));
+        Record("name " + value + " " + Flags(*this));
         TComponent::SetName(value);
     }
     TComponent* GetParentComponent() const override { return FParent; }
     void SetParentComponent(TComponent* parent) override {
-        Log().push_back("nest '" + Name() + "' in " + parent->Name() + " " + Flags(*this) + " parent " + Flags(*parent));
+        Record("nest '" + Name() + "' in " + parent->Name() + " " + Flags(*this) + " parent " + Flags(*parent));
         FParent = parent;
     }
     void Loaded() override {
-        Log().push_back(Name() + ".Loaded " + Flags(*this));
+        Record(Name() + ".Loaded " + Flags(*this));
         if (FCaption == "!loaded") throw Exception("Loaded refused");
         TComponent::Loaded();
     }
@@ -176,7 +186,9 @@ public:
     }
 
 private:
-    void Note(const std::string& what) const { Log().push_back(Name() + "." + what + " " + Flags(*this)); }
+    void Note(const std::string& what) const {
+        if (Logging()) Record(Name() + "." + what + " " + Flags(*this));
+    }
 
     TComponent* FParent = nullptr;
     std::int16_t FValue = 0;
@@ -212,18 +224,18 @@ public:
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
     void Loaded() override {
-        Log().push_back(Name() + ".Loaded " + Flags(*this));
+        Record(Name() + ".Loaded " + Flags(*this));
         TComponent::Loaded();
     }
 
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& value) {
-        Log().push_back(Name() + ".Caption=" + value + " " + Flags(*this));
+        Record(Name() + ".Caption=" + value + " " + Flags(*this));
         FCaption = value;
     }
     TProbe* Focus() const { return FFocus; }
     void SetFocus(TProbe* value) {
-        Log().push_back(Name() + ".Focus=" + (value ? value->Name() : std::string("nil")) + " " + Flags(*this));
+        Record(Name() + ".Focus=" + (value ? value->Name() : std::string("nil")) + " " + Flags(*this));
         FFocus = value;
     }
 

@@ -209,7 +209,8 @@ TEST_F(ReaderTest, RejectsBadInputAndUndoesTheRead) {
         {"object P1: TProbe\n Caption = 'a'#$D800\nend\n", "(a UTF-16 surrogate)", 3, "P1.Caption"},
         {"object P1: TProbe\n Caption = { 00 }\nend\n", "binary data is not supported", 3, "P1.Caption"},
         {"object P1: TProbe\n Value = 13\nend\n", "Line 3: Cannot set P1.Value: Value 13 is unlucky", 3, "P1.Value"},
-        {"object P1: TProbe\n Caption = '!loaded'\nend\n", "Line 2: Cannot finish loading P1: Loaded refused", 2, ""},
+        {" Focus = P1\nobject P1: TProbe\n Caption = '!loaded'\nend\n", "Line 3: Cannot finish loading P1: Loaded refused",
+         3, ""},
         {"object P1: TProbe\nend\nobject p1: TProbe\nend\n", "Line 4: A component named p1 already exists", 4, ""},
         {"object Kept: TProbe\nend\n", "Line 2: A component named Kept already exists", 2, ""},
         {"object Other: TProbe\nend\n", "Field Other of TProbeRoot cannot hold a TProbe", 2, ""},
@@ -240,6 +241,7 @@ TEST_F(ReaderTest, RejectsBadInputAndUndoesTheRead) {
         EXPECT_EQ(root->Components(0), kept);
         EXPECT_EQ(root->Probe1, nullptr);
         EXPECT_EQ(root->Other, nullptr);
+        EXPECT_EQ(root->Focus(), nullptr);
         EXPECT_TRUE(root->ComponentState().Empty());
     }
 }
