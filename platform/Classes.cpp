@@ -148,9 +148,10 @@ void TComponent::InsertComponent(TComponent* component) {
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
-    auto it = std::find(FComponents.begin(), FComponents.end(), component);
-    if (it == FComponents.end()) return;
-    FComponents.erase(it);
+    // Searched from the back: components are mostly freed last first.
+    auto it = std::find(FComponents.rbegin(), FComponents.rend(), component);
+    if (it == FComponents.rend()) return;
+    FComponents.erase(std::next(it).base());
     component->FOwner = nullptr;
     if (!FComponentState.Contains(TComponentStateItem::csDestroying)) {
         for (TComponent* c : FComponents) c->Notification(component, TOperation::opRemove);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "platform/Menus.h"
 #include "platform/Reader.h"
+#include "platform/StdCtrls.h"
 #include "platform/render/Surface.h"
 
 namespace pickchar {
@@ -19,6 +21,11 @@ namespace {
 struct TFormsUnit {
     TFormsUnit() {
         Backend();
+        // The layer's own classes, for form resources.
+        RegisterClass(TForm::StaticClassInfo());
+        RegisterClass(TLabel::StaticClassInfo());
+        RegisterClass(TCheckBox::StaticClassInfo());
+        RegisterClass(TPopupMenu::StaticClassInfo());
         Application = new TApplication(nullptr);
     }
     ~TFormsUnit() {
