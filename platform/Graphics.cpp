@@ -16,6 +16,10 @@ namespace {
 
 int Saturate(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
+// TRect::Width and Height overflow for rectangles that span the int range.
+long long WidthOf(const TRect& r) { return static_cast<long long>(r.Right) - r.Left; }
+long long HeightOf(const TRect& r) { return static_cast<long long>(r.Bottom) - r.Top; }
+
 // a * b / c rounded half away from zero, saturated; c must not be 0.
 int MulDiv(int a, int b, int c) {
     const long long p = static_cast<long long>(a) * b;
@@ -768,7 +772,7 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     TTextEngine& engine = TTextEngine::Instance();
     const int face = engine.FaceOf(*FFont);
     const TFaceMetrics& metrics = engine.Metrics(face);
-    const TTextBlock& block = LayoutText(face, text, format, rect.Width());
+    const TTextBlock& block = LayoutText(face, text, format, Saturate(WidthOf(rect)));
     const int lineHeight = metrics.Height;
     const int height = Saturate(static_cast<long long>(block.Lines.size()) * lineHeight);
     if ((format & DT_CALCRECT) != 0) {
@@ -785,7 +789,7 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     long long y = area.Top;
     if ((format & DT_SINGLELINE) != 0) {
         if ((format & DT_VCENTER) != 0)
-            y += (area.Height() - lineHeight) / 2;
+            y += (HeightOf(area) - lineHeight) / 2;
         else if ((format & DT_BOTTOM) != 0)
             y = static_cast<long long>(area.Bottom) - lineHeight;
     }
@@ -795,7 +799,7 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     for (const TTextLine& line : block.Lines) {
         long long x = area.Left;
         if ((format & DT_CENTER) != 0)
-            x += (static_cast<long long>(area.Width()) - line.Width) / 2;
+            x += (WidthOf(area) - line.Width) / 2;
         else if ((format & DT_RIGHT) != 0)
             x = static_cast<long long>(area.Right) - line.Width;
         const int lx = Saturate(x);
@@ -857,17 +861,19 @@ TColor TCanvas::Pixels(int x, int y) const {
 void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
     TPen& pen = *canvas.Pen();
     pen.SetWidth(1);
-    rect.Right -= 1;
-    rect.Bottom -= 1;
+    rect.Right = Saturate(static_cast<long long>(rect.Right) - 1);
+    rect.Bottom = Saturate(static_cast<long long>(rect.Bottom) - 1);
     for (int i = 0; i < width; ++i) {
         pen.SetColor(topColor);
         canvas.Polyline({{rect.Left, rect.Bottom}, {rect.Left, rect.Top}, {rect.Right, rect.Top}});
         pen.SetColor(bottomColor);
-        canvas.Polyline({{rect.Right, rect.Top}, {rect.Right, rect.Bottom}, {rect.Left - 1, rect.Bottom}});
+        canvas.Polyline({{rect.Right, rect.Top},
+                         {rect.Right, rect.Bottom},
+                         {Saturate(static_cast<long long>(rect.Left) - 1), rect.Bottom}});
         InflateRect(rect, -1, -1);
     }
-    rect.Right += 1;
-    rect.Bottom += 1;
+    rect.Right = Saturate(static_cast<long long>(rect.Right) + 1);
+    rect.Bottom = Saturate(static_cast<long long>(rect.Bottom) + 1);
 }
 
 }  // namespace pickchar

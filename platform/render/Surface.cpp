@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace pickchar {
@@ -97,7 +98,9 @@ void TSurface::XorPixel(int x, int y, const TRect& clip, TColor rgb) {
 
 void TSurface::BlendMask(int x, int y, const std::uint8_t* alpha, int width, int height, int stride,
                          const TRect& clip, TColor rgb) {
-    const TRect r = ClipToSurface(IntersectRect(Rect(x, y, x + width, y + height), clip));
+    auto sat = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
+    const TRect r = ClipToSurface(IntersectRect(
+        Rect(x, y, sat(static_cast<long long>(x) + width), sat(static_cast<long long>(y) + height)), clip));
     if (r.IsEmpty()) return;
     const std::uint32_t sr = rgb & 0xFFu;
     const std::uint32_t sg = (rgb >> 8) & 0xFFu;

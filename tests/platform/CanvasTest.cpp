@@ -238,6 +238,14 @@ TEST_F(CanvasTest, Frame3DWithInnerLinesGivesTheTwoBevelRings) {
     EXPECT_EQ(Surface.Pixel(21, 17), 0xC0C0C0u);  // second bottom-right
 }
 
+TEST_F(CanvasTest, Frame3DOfAHugeRectangleEndsAtTheSurface) {
+    TRect r = Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    Frame3D(Canvas, r, clBlack, clWhite, 3);
+    EXPECT_TRUE(Painted().empty()) << "all rings lie outside the surface";
+    EXPECT_EQ(r.Left, INT_MIN + 3);
+    EXPECT_EQ(r.Right, INT_MAX - 3) << "shrunk by the width on every side";
+}
+
 TEST_F(CanvasTest, Frame3DOfWidthOneDrawsOneRing) {
     TRect r = Rect(1, 1, 5, 4);
     Frame3D(Canvas, r, clBlack, clWhite, 1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -339,6 +340,16 @@ TEST_F(DrawTextTest, HostileTextDoesNotBreakTheLayout) {
         Canvas.DrawText(text, d, BoxFormat);
         Canvas.TextOut(0, 0, text);
     }
+    // Rectangles and positions at the ends of int.
+    for (TRect r : {Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), Rect(INT_MAX - 5, 0, INT_MAX, 10),
+                    Rect(INT_MAX, INT_MAX, INT_MIN, INT_MIN)}) {
+        for (unsigned format : {BoxFormat, CaptionFormat, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, CaptionFormat | DT_CALCRECT}) {
+            TRect copy = r;
+            Canvas.DrawText("Some text & more", copy, format);
+        }
+    }
+    Canvas.TextOut(INT_MAX - 3, INT_MAX - 3, "edge");
+    Canvas.TextOut(INT_MIN, INT_MIN, "edge");
 }
 
 }  // namespace
