@@ -123,6 +123,14 @@ TEST_F(Loading, AppendsTheListToHintOnlyWhenItIsMissing) {
     }
 }
 
+TEST_F(Loading, NeverFindsTheListInsideACharacterOfHint) {
+    // The list's first bytes are the last two of 日 (E6 97 A5), which the
+    // stored Hint ends with: that is no occurrence, so the list is appended.
+    TPickChar& box = Read("    Hint = '日 1:x'\n    Modes = [pcmAddHint]\n    SelChar = '1'\n"
+                          "    SelectStr = '\x97\xA5 1:x'\n");
+    EXPECT_EQ(box.Hint(), "日 1:x\x97\xA5 1:x");
+}
+
 TEST_F(Loading, ADisabledBoxEndsDisabled) {
     TPickChar& box = Read("    Enabled = False\n    SelChar = '1'\n    SelectStr = '1 : a, 2 : b'\n");
     EXPECT_EQ(TakeSnapshot(box).PressState, pkDisabled);

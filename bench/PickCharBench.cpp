@@ -1,0 +1,86 @@
+// Costs of the pick box's list work: parsing a choice list (each preset and
+// one with all 94 keys), one selection, and stepping round a whole list.
+// Boxes have no window, so a repaint request costs nothing and the figures
+// are the list work plus the sizing measurement.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+
+#include "component/PickChar.h"
+
+namespace pickchar {
+namespace {
+
+// "! : d!, \" : d\"..., ~ : d~" with descriptions of growing length, so
+// FLongestItem changes a few times on the way, as in real lists.
+std::string AllKeysList() {
+    std::string text;
+    for (int c = '!'; c <= '~'; ++c) {
+        if (!text.empty()) text += ", ";
+        text += static_cast<char>(c);
+        text += " : item ";
+        text.append(static_cast<std::size_t>((c - '!') / 16 + 1), static_cast<char>(c == ',' ? ';' : c));
+    }
+    return text;
+}
+
+// Alternates a text with a copy that has one more trailing space, which
+// parses to the same list, so every assignment really parses.
+void AssignAlternately(benchmark::State& state, const std::string& text) {
+    InitBoxTypeStrings(EnglishLocale());
+    TPickChar box(nullptr);
+    const std::array<std::string, 2> texts{text, text + " "};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        box.SetSelectStr(texts[i]);
+        i ^= 1U;
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_SelectStrPreset(benchmark::State& state) {
+    InitBoxTypeStrings(EnglishLocale());
+    const auto type = static_cast<TPickCharType>(state.range(0));
+    state.SetLabel(BoxTypeStrings(type).substr(0, 12) + "...");
+    AssignAlternately(state, BoxTypeStrings(type));
+}
+BENCHMARK(BM_SelectStrPreset)->DenseRange(1, 5);
+
+void BM_SelectStrAllKeys(benchmark::State& state) { AssignAlternately(state, AllKeysList()); }
+BENCHMARK(BM_SelectStrAllKeys);
+
+void BM_SelCharAssign(benchmark::State& state) {
+    InitBoxTypeStrings(EnglishLocale());
+    TPickChar box(nullptr);
+    for (auto _ : state) {
+        box.SetSelChar('y');  // folded to 'Y'
+        benchmark::DoNotOptimize(box.SelChar());
+    }
+}
+BENCHMARK(BM_SelCharAssign);
+
+void BM_SelectNextRound(benchmark::State& state) {
+    InitBoxTypeStrings(EnglishLocale());
+    TPickChar box(nullptr);
+    box.SetSelectStr(AllKeysList());
+    std::string visited;
+    for (int n = 0; n < 94; ++n) {
+        box.SelectNext();
+        visited += static_cast<char>(box.SelChar());
+    }
+    if (visited.size() != 94 || visited.front() != '"' || visited.back() != '!') {
+        state.SkipWithError("the list does not hold all 94 keys");
+        return;
+    }
+    for (auto _ : state) {
+        for (int n = 0; n < 94; ++n) box.SelectNext();
+        benchmark::DoNotOptimize(box.SelChar());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 94);
+}
+BENCHMARK(BM_SelectNextRound);
+
+}  // namespace
+}  // namespace pickchar
