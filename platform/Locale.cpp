@@ -4,14 +4,38 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PICKCHAR_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICKCHAR_LSAN 1
+#endif
+#endif
+#if defined(PICKCHAR_LSAN)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace pickchar {
 
 namespace {
+
+// glibc's newlocale (2.36) never frees the search path it builds from
+// LOCPATH, a few dozen bytes a call. The leak checker is told to look away
+// for the length of that call only, so our own leaks still show.
+locale_t NewLocale(int mask, const char* name) {
+#if defined(PICKCHAR_LSAN)
+    __lsan_disable();
+    locale_t loc = newlocale(mask, name, nullptr);
+    __lsan_enable();
+    return loc;
+#else
+    return newlocale(mask, name, nullptr);
+#endif
+}
 
 struct TLanguageName {
     std::string_view Code;
@@ -53,7 +77,7 @@ std::string FirstSet(const char* first, const char* second) {
 class TLocaleHandle {
 public:
     explicit TLocaleHandle(const std::string& name)
-        : FLocale(newlocale(LC_CTYPE_MASK | LC_TIME_MASK, name.c_str(), nullptr)) {}
+        : FLocale(NewLocale(LC_CTYPE_MASK | LC_TIME_MASK, name.c_str())) {}
     ~TLocaleHandle() {
         if (FLocale != nullptr) freelocale(FLocale);
     }
