@@ -42,7 +42,7 @@ struct TLanguageName {
     TLanguageId Id;
 };
 
-// ISO 639-1 codes of the languages with a classic primary language
+// ISO 639-1 codes of the languages that have a primary language
 // identifier, and the glibc aliases that name a language in full.
 constexpr TLanguageName LanguageTable[] = {
     {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", LANG_CHINESE}, {"cs", 0x05}, {"da", 0x06},

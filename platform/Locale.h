@@ -10,7 +10,8 @@
 
 namespace pickchar {
 
-// Primary language identifiers of the classic window system.
+// Primary language identifiers, the numbers messages and presets test
+// against (Japanese is 0x11).
 using TLanguageId = std::uint16_t;
 constexpr TLanguageId LANG_NEUTRAL = 0x00;
 constexpr TLanguageId LANG_CHINESE = 0x04;
