@@ -1,0 +1,252 @@
+# Helpers of the end-to-end tests: a private Xvfb, programs run in the
+# background and always stopped, and waiting with a timeout everywhere, so
+# a test never hangs and never leaves a process behind. Sourced by the
+# run_*.sh scripts, never run.
+#
+#   e2e_init [SECONDS]             work directory $E2E_TMP, the cleanup trap, and a
+#                                  watchdog that ends the script after SECONDS (25)
+#   e2e_require TOOL...            fails naming the missing tools and their packages
+#   e2e_bin NAME                   path of a helper program built with the tests
+#   e2e_start_xvfb                 a fresh Xvfb on a free display; exports DISPLAY
+#   e2e_stop_xvfb                  stops it (its clients lose their connection)
+#   e2e_spawn NAME CMD...          runs CMD in the background, output in
+#                                  $E2E_TMP/NAME.out and NAME.err; its pid in E2E_PID
+#   e2e_wait_line FILE REGEX [S]   prints the first line of FILE matching REGEX
+#   e2e_wait_lines FILE COUNT [S]  waits until FILE has COUNT lines
+#   e2e_wait_exit PID [S]          waits for a spawned program; status in E2E_STATUS
+#   e2e_xdo ARGS...                xdotool under a timeout
+#   e2e_close_window ID            sends WM_DELETE_WINDOW, as a close button does
+#   e2e_wait_focus ID [S]          waits until window ID holds the keyboard focus
+#   e2e_wait_window NAME [S]       prints the id of a window titled NAME (a regex)
+#   e2e_wait_no_window NAME [S]    waits until no window is titled NAME
+#   e2e_start_bell_counter         counts the bells of the display from now on
+#   e2e_bell_count                 how many bells rang since
+#   e2e_wait_bells COUNT [S]       waits until COUNT bells rang
+#   e2e_screenshot ID FILE         a PNG of the window's pixels, without a frame
+#   e2e_same_pixels A.png B.png    fails unless the two images are identical
+#   e2e_collapse_repeats L1 L2     filter: a run of L1/L2 pairs becomes one pair
+#   e2e_check_lines EXPECTED ACTUAL  fails with a diff unless the files are equal
+#   e2e_fail MESSAGE               reports, shows the programs' errors, exits 1
+#
+# The helper programs are found in $PICKCHAR_E2E_BIN, which ctest sets.
+
+E2E_TMP=""
+E2E_PIDS=()
+E2E_XVFB_PID=""
+E2E_WATCHDOG_PID=""
+E2E_BELLS=""
+
+e2e_cleanup() {
+  local status=$? pid
+  trap - EXIT INT TERM
+  for pid in "${E2E_PIDS[@]}" $E2E_XVFB_PID; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "${E2E_PIDS[@]}" $E2E_XVFB_PID; do
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  if [ -n "$E2E_WATCHDOG_PID" ]; then kill -TERM "$E2E_WATCHDOG_PID" 2>/dev/null || true; fi
+  if [ -n "$E2E_TMP" ] && [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_TMP"; fi
+  exit "$status"
+}
+
+e2e_init() {
+  local budget=${1:-25}
+  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/pickchar-e2e.XXXXXX")
+  trap e2e_cleanup EXIT
+  trap 'e2e_fail "stopped by SIGTERM (the watchdog or ctest)"' TERM
+  trap 'e2e_fail "interrupted"' INT
+  local main=$$
+  (
+    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+    sleep "$budget" &
+    sleeper=$!
+    wait "$sleeper"
+    echo "FAIL: the test took longer than ${budget} s" >&2
+    kill -TERM "$main" 2>/dev/null
+  ) </dev/null &
+  E2E_WATCHDOG_PID=$!
+}
+
+e2e_fail() {
+  local f
+  echo "FAIL: $*" >&2
+  for f in "$E2E_TMP"/*.err; do
+    [ -s "$f" ] || continue
+    echo "--- $(basename "$f"):" >&2
+    tail -n 20 "$f" >&2
+  done
+  exit 1
+}
+
+e2e_require() {
+  local missing=() tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "FAIL: missing tools: ${missing[*]} (Debian packages xvfb, xdotool, imagemagick; scripts/test installs them)" >&2
+  exit 1
+}
+
+e2e_bin() {
+  local path="${PICKCHAR_E2E_BIN:-}/$1"
+  [ -n "${PICKCHAR_E2E_BIN:-}" ] || e2e_fail "PICKCHAR_E2E_BIN is not set (run the test through ctest)"
+  [ -x "$path" ] || e2e_fail "$path is missing; build the target $1"
+  printf '%s\n' "$path"
+}
+
+e2e_start_xvfb() {
+  local fdfile="$E2E_TMP/xvfb.display" display="" i
+  : >"$fdfile"
+  # -displayfd picks a free display and writes its number once the server
+  # accepts clients; other tests may run their own Xvfb at the same time.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fdfile" >"$E2E_TMP/xvfb.err" 2>&1 &
+  E2E_XVFB_PID=$!
+  for i in $(seq 100); do
+    if grep -q '^[0-9][0-9]*$' "$fdfile" 2>/dev/null; then
+      display=$(head -n 1 "$fdfile")
+      break
+    fi
+    kill -0 "$E2E_XVFB_PID" 2>/dev/null || e2e_fail "Xvfb did not start"
+    sleep 0.05
+  done
+  [ -n "$display" ] || e2e_fail "Xvfb did not report a display within 5 s"
+  export DISPLAY=":$display"
+}
+
+e2e_stop_xvfb() {
+  [ -n "$E2E_XVFB_PID" ] || return 0
+  kill -TERM "$E2E_XVFB_PID" 2>/dev/null || true
+  wait "$E2E_XVFB_PID" 2>/dev/null || true
+  E2E_XVFB_PID=""
+}
+
+e2e_spawn() {
+  local name=$1
+  shift
+  "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" </dev/null &
+  E2E_PID=$!
+  E2E_PIDS+=("$E2E_PID")
+}
+
+e2e_wait_line() {
+  local file=$1 regex=$2 seconds=${3:-5} i line
+  for i in $(seq $((seconds * 20))); do
+    line=$(grep -m 1 -E -- "$regex" "$file" 2>/dev/null) && { printf '%s\n' "$line"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_wait_lines() {
+  local file=$1 count=$2 seconds=${3:-5} i
+  for i in $(seq $((seconds * 20))); do
+    [ "$(wc -l <"$file" 2>/dev/null || echo 0)" -ge "$count" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_wait_exit() {
+  local pid=$1 seconds=${2:-5} i
+  for i in $(seq $((seconds * 20))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      E2E_STATUS=0
+      wait "$pid" || E2E_STATUS=$?
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_xdo() {
+  timeout 5 xdotool "$@"
+}
+
+e2e_close_window() {
+  timeout 5 "$(e2e_bin x11_close)" "$1"
+}
+
+e2e_wait_focus() {
+  local want=$(($1)) seconds=${2:-5} i
+  for i in $(seq $((seconds * 20))); do
+    [ "$(e2e_xdo getwindowfocus 2>/dev/null)" = "$want" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_wait_window() {
+  local name=$1 seconds=${2:-5} i found
+  for i in $(seq $((seconds * 20))); do
+    found=$(e2e_xdo search --name "$name" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && { printf '%s\n' "$found"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_wait_no_window() {
+  local name=$1 seconds=${2:-5} i
+  for i in $(seq $((seconds * 20))); do
+    e2e_xdo search --name "$name" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_start_bell_counter() {
+  e2e_spawn bells "$(e2e_bin x11_bell_counter)"
+  E2E_BELLS="$E2E_TMP/bells.out"
+  e2e_wait_line "$E2E_BELLS" '^listening$' 5 >/dev/null || e2e_fail "the bell counter did not start"
+}
+
+e2e_bell_count() {
+  grep -c -x bell "$E2E_BELLS" 2>/dev/null || true
+}
+
+e2e_wait_bells() {
+  local count=$1 seconds=${2:-5} i
+  for i in $(seq $((seconds * 20))); do
+    [ "$(e2e_bell_count)" -ge "$count" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+e2e_screenshot() {
+  # import rings the bell around each capture unless told not to, which
+  # would count as the program's own bells.
+  timeout 10 import -silent -window "$1" "$2" || e2e_fail "could not take a screenshot of window $1"
+}
+
+e2e_same_pixels() {
+  local differing
+  # compare writes the number of differing pixels on standard error.
+  differing=$(timeout 10 compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "$differing" = "0" ] || e2e_fail "$(basename "$1") and $(basename "$2") differ: $differing"
+}
+
+e2e_collapse_repeats() {
+  # A held key repeats its press and character without releases in
+  # between; the number of repeats depends on timing.
+  awk -v first="$1" -v second="$2" '
+    $0 == first && run { pending = 1; next }
+    $0 == first { run = 1; print; next }
+    pending && $0 == second { pending = 0; next }
+    run && $0 == second { print; next }
+    { run = 0; pending = 0; print }'
+}
+
+e2e_check_lines() {
+  local expected=$1 actual=$2
+  diff -u --label expected --label actual "$expected" "$actual" >&2 ||
+    e2e_fail "the events differ from the expected ones (diff above)"
+}
