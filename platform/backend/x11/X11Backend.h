@@ -71,8 +71,8 @@ TShiftState X11KeyShiftState(unsigned state, TWord key, bool pressed);
 unsigned X11LookupState(unsigned state, TWord key);
 
 // What a key types, from the bytes X looked up (UTF-8): keys that type
-// nothing here (Delete, the cursor and function keys) drop X's bytes, and
-// with Alt, Tab, Enter, Esc and Backspace type nothing either.
+// nothing here (Delete, the cursor and function keys) drop X's bytes; with
+// Alt, Tab, Enter, Esc and Backspace type nothing, and Shift+Tab never types.
 std::string X11TypedChars(TWord key, TShiftState shift, std::string_view looked);
 
 // Latin-1 bytes, as XLookupString gives them without an input method, as
