@@ -579,6 +579,7 @@ TForm::TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 
 class THintWindow::TSink : public TWindowEvents {
 public:
+    explicit TSink(THintWindow& hint) : FHint(hint) {}
     void KeyDown(TWord, TShiftState, std::string_view) override {}
     void KeyUp(TWord, TShiftState) override {}
     void MouseDown(TMouseButton, TShiftState, TPoint, bool) override {
@@ -590,11 +591,16 @@ public:
     void FocusIn() override {}
     void FocusOut() override {}
     void CloseRequested() override {}
-    void Exposed(const TRect&) override {}
+    void Exposed(const TRect& rect) override {
+        if (FHint.FWindow != nullptr) FHint.FWindow->Present(rect);
+    }
     void Resized(int, int) override {}
+
+private:
+    THintWindow& FHint;
 };
 
-THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner), FSink(std::make_unique<TSink>()) {
+THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner), FSink(std::make_unique<TSink>(*this)) {
     SetColor(clInfoBk);
     Font()->SetColor(clInfoText);
 }
