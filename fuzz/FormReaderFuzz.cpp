@@ -1,0 +1,134 @@
+// Fuzz target: any bytes read as a form resource into a fresh form.
+//
+// The form publishes the fields and handlers of the demonstration's main
+// form, so its resource reads here once its class name is TFuzzForm, and
+// event binding, field assignment and the OnClick that Loaded fires are all
+// reached. A read ends in a tree whose pick boxes keep their invariants, or
+// in EReadError with nothing left behind; any other exception is a fault.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "component/ChoiceListCheck.h"
+#include "component/PickChar.h"
+#include "platform/Forms.h"
+#include "platform/Reader.h"
+#include "platform/StdCtrls.h"
+
+namespace pickchar {
+namespace {
+
+class TFuzzForm : public TForm {
+public:
+    using TForm::TForm;
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info =
+            TClassInfo::Of<TFuzzForm>("TFuzzForm", &TForm::StaticClassInfo(), [](TClassBuilder<TFuzzForm>& b) {
+                b.Field("Label1", &TFuzzForm::Label1)
+                    .Field("PickChar1", &TFuzzForm::PickChar1)
+                    .Field("PickChar2", &TFuzzForm::PickChar2)
+                    .Field("CheckBox1", &TFuzzForm::CheckBox1)
+                    .Method("PickCharClick", &TFuzzForm::PickCharClick)
+                    .Method("PickCharKeyDown", &TFuzzForm::PickCharKeyDown)
+                    .Method("PickCharKeyUp", &TFuzzForm::PickCharKeyUp)
+                    .Method("PickCharMouseDown", &TFuzzForm::PickCharMouseDown)
+                    .Method("PickCharMouseUp", &TFuzzForm::PickCharMouseUp);
+            });
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    TLabel* Label1 = nullptr;
+    TPickChar* PickChar1 = nullptr;
+    TPickChar* PickChar2 = nullptr;
+    TCheckBox* CheckBox1 = nullptr;
+
+    // Loaded fires OnClick while later components are still loading, so the
+    // handler touches the tree the way a program's handler would.
+    void PickCharClick(TObject* Sender) {
+        ++Clicks;
+        if (Label1 == nullptr) return;
+        if (auto* box = dynamic_cast<TPickChar*>(Sender)) {
+            Label1->SetCaption("SelChar " + std::string(1, static_cast<char>(box->SelChar())) +
+                               (box->Checked() ? " True" : " False"));
+        }
+    }
+    void PickCharKeyDown(TObject*, TWord&, TShiftState) { ++Clicks; }
+    void PickCharKeyUp(TObject*, TWord&, TShiftState) { ++Clicks; }
+    void PickCharMouseDown(TObject*, TMouseButton, TShiftState, int, int) { ++Clicks; }
+    void PickCharMouseUp(TObject*, TMouseButton, TShiftState, int, int) { ++Clicks; }
+
+    int Clicks = 0;
+};
+
+[[noreturn]] void Fault(const std::string& what) {
+    std::fprintf(stderr, "fuzz_form_reader: %s\n", what.c_str());
+    std::abort();
+}
+
+bool InState(const TComponent& c) {
+    const TComponentState s = c.ComponentState();
+    return s.Contains(TComponentStateItem::csLoading) || s.Contains(TComponentStateItem::csReading);
+}
+
+void CheckTree(const TFuzzForm& form) {
+    if (InState(form)) Fault("the form is still loading or reading after a read");
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+        const TComponent* c = form.Components(i);
+        if (InState(*c)) Fault(c->Name() + " is still loading or reading after a read");
+        if (const auto* box = dynamic_cast<const TPickChar*>(c)) {
+            const std::string broken = CheckChoiceList(TakeSnapshot(*box));
+            if (!broken.empty()) Fault("pick box " + box->Name() + " broken after a read:\n" + broken);
+        }
+    }
+}
+
+void CheckRolledBack(const TFuzzForm& form, const EReadError& e, int lines) {
+    if (form.ComponentCount() != 0)
+        Fault("a failed read left " + std::to_string(form.ComponentCount()) + " components: " + e.Message());
+    if (form.Label1 != nullptr || form.PickChar1 != nullptr || form.PickChar2 != nullptr || form.CheckBox1 != nullptr)
+        Fault("a failed read left a field pointing at a freed component: " + e.Message());
+    if (form.ActiveControl() != nullptr) Fault("a failed read left ActiveControl set: " + e.Message());
+    if (InState(form)) Fault("a failed read left the form loading or reading: " + e.Message());
+    if (e.Line() < 1 || e.Line() > lines) Fault("the error names line " + std::to_string(e.Line()) + ": " + e.Message());
+    if (e.Message().rfind("fuzz.dfm(" + std::to_string(e.Line()) + "): ", 0) != 0)
+        Fault("the error does not start with its source and line: " + e.Message());
+}
+
+}  // namespace
+}  // namespace pickchar
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    pickchar::InitBoxTypeStrings(pickchar::EnglishLocale());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace pickchar;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    int lines = 1;
+    for (const char c : text) lines += c == '\n' ? 1 : 0;
+
+    // PICKCHAR_FUZZ_VERBOSE=1 prints each outcome, to see what a seed reaches.
+    static const bool verbose = std::getenv("PICKCHAR_FUZZ_VERBOSE") != nullptr;
+    auto form = std::make_unique<TFuzzForm>(nullptr);
+    try {
+        ReadComponentResource(*form, text, "fuzz.dfm");
+        CheckTree(*form);
+        if (verbose) std::fprintf(stderr, "read %d components\n", form->ComponentCount());
+    } catch (const EReadError& e) {
+        CheckRolledBack(*form, e, lines);
+        if (verbose) std::fprintf(stderr, "%s\n", e.what());
+    } catch (const std::exception& e) {
+        Fault(std::string("unexpected exception: ") + e.what());
+    } catch (...) {
+        Fault("unexpected exception of an unknown type");
+    }
+    return 0;
+}

@@ -1,0 +1,5 @@
+object FuzzForm: TFuzzForm
+  object PickChar1: TPickChar
+    Caption = @
+  end
+end

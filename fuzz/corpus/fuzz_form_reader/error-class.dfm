@@ -1,0 +1,4 @@
+object FuzzForm: TFuzzForm
+  object X: TNoSuchClass
+  end
+end

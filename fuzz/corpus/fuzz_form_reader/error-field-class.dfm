@@ -1,0 +1,4 @@
+object FuzzForm: TFuzzForm
+  object Label1: TPickChar
+  end
+end

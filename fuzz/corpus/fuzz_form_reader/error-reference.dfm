@@ -1,0 +1,5 @@
+object FuzzForm: TFuzzForm
+  ActiveControl = Nobody
+  object PickChar1: TPickChar
+  end
+end

@@ -1,0 +1,4 @@
+object FuzzForm: TFuzzForm
+  object PickChar1: TPickChar
+  end
+end
