@@ -218,6 +218,8 @@ TPickChar::TPickChar(TComponent* AOwner)
       FLastChar(255),
       FFirstChar(0) {
     FBoxFont->SetOnChange([this](TObject* Sender) { BoxFontChanged(Sender); });
+    // Paint covers every pixel, so the platform need not erase first.
+    SetControlStyle(ControlStyle() + TControlStyle{TControlStyleItem::csOpaque});
     // Builds the list, sizes the box from "Yes" and selects '0'; no OnClick
     // handler can be attached yet.
     SetBoxType(pctYesNo);
@@ -533,6 +535,15 @@ void TPickChar::WndProc(TMessage& message) {
             break;
         case CM_TEXTCHANGED:
             CMTextChanged(message);
+            break;
+        case CM_DIALOGCHAR:
+            CMDialogChar(message);
+            break;
+        case CM_ENABLEDCHANGED:
+            CMEnabledChanged(message);
+            break;
+        case CM_FOCUSCHANGED:
+            CMFocusChanged(message);
             break;
         default:
             TCustomControl::WndProc(message);

@@ -76,6 +76,12 @@ public:
 // Folds 'A'..'Z' to 'a'..'z'; every other byte is returned unchanged.
 constexpr TChar LoCase(TChar c) { return (c >= 'A' && c <= 'Z') ? static_cast<TChar>(c + 32) : c; }
 
+// The colour resolved to RGB with `amount` added to (Lighten) or taken from
+// (Darken) each channel, each kept within 0..255. The disabled look draws
+// its embossed texts in these colours with the amount 128.
+TColor LightenColor(TColor color, int amount);
+TColor DarkenColor(TColor color, int amount);
+
 // The preset choice lists, indexed by box type; empty for pctCustom and for
 // a value outside the enumeration. Read-only once the unit is initialized.
 const std::string& BoxTypeStrings(TPickCharType type);
@@ -131,6 +137,22 @@ public:
 
 protected:
     void Loaded() override;
+    // Draws box, bevel, description, focus outline and caption; the only
+    // state it changes is the correction of a stale pkDisabled.
+    void Paint() override;
+
+    // Input. The key and mouse methods fire their event first and then act
+    // on the key or button as the handler left it; Click steps first and
+    // fires OnClick last.
+    void Click() override;
+    void KeyDown(TWord& Key, TShiftState Shift) override;
+    void KeyUp(TWord& Key, TShiftState Shift) override;
+    void KeyPress(TChar& Key) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void CMDialogChar(TMessage& message);
+    void CMEnabledChanged(TMessage& message);
+    void CMFocusChanged(TMessage& message);
 
     // Stores, replaces or removes (for a text that is blank once trimmed)
     // the description of one character of '!'..'~'.
@@ -166,6 +188,13 @@ protected:
 
 private:
     bool Listed(TChar c) const { return FItemChars.test(c); }
+    // Where box and caption stand, by Alignment; both span the full height.
+    TRect BoxRect() const;
+    TRect CaptionRect() const;
+    // Draws `text` in the canvas's font and brush: on one line centred in
+    // `rect`, or word-wrapped as a block centred in it with its accelerator
+    // underlined. `offset` moves the rectangle's left and top only.
+    void DrawCenteredText(TRect rect, const std::string& text, bool singleLine, int offset);
     // Invalidate, then, outside a step, Changed and the base Click.
     void AnnounceSelection();
     std::string& Item(TChar key) { return FItems[static_cast<std::size_t>(key - '!')]; }
