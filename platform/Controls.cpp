@@ -688,6 +688,10 @@ void TWinControl::WndProc(TMessage& message) {
             return;
         case CM_ENABLEDCHANGED:
             if (!Enabled() && Parent() != nullptr) RemoveFocus(false);
+            // A window being disabled leaves any mouse mode, as a window
+            // system's disabling does: a press in progress ends as a release
+            // outside, with no click.
+            if (!Enabled() && FHandleAllocated) Perform(WM_CANCELMODE);
             TControl::WndProc(message);
             return;
         case CM_VISIBLECHANGED:

@@ -183,6 +183,16 @@ TEST_F(RoutingTest, CancelModeReportsAReleaseOutside) {
     EXPECT_EQ(Application->CaptureControl(), nullptr);
 }
 
+TEST_F(RoutingTest, DisablingAControlWhileItsButtonIsHeldCancelsThePress) {
+    const TPoint inside = THeadlessDriver::CenterOf(*b);
+    drv->MouseDown(inside);
+    b->SetEnabled(false);
+    EXPECT_EQ(Application->CaptureControl(), nullptr);
+    drv->MouseUp(inside);  // lands on the form now: the disabled control takes no input
+    EXPECT_THAT(log, ElementsAre("B OnMouseDown left", "B OnMouseUp left"));
+    EXPECT_THAT(errors, ElementsAre());
+}
+
 TEST_F(RoutingTest, TypedCharactersAreOfferedAsAcceleratorsFirst) {
     auto* check = new TCheckBox(form);
     check->SetParent(form);
