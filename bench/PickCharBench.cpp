@@ -1,7 +1,9 @@
 // Costs of the pick box's list work: parsing a choice list (each preset and
 // one with all 94 keys), one selection, and stepping round a whole list.
-// Boxes have no window, so a repaint request costs nothing and the figures
-// are the list work plus the sizing measurement.
+// Those boxes have no window, so a repaint request costs nothing and the
+// figures are the list work plus the sizing measurement. Then painting, on
+// an image surface, and a whole key stroke on a shown form, dispatched and
+// repainted.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,9 @@
 #include <string>
 
 #include "component/PickChar.h"
+#include "platform/Forms.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/render/Surface.h"
 
 namespace pickchar {
 namespace {
@@ -81,6 +86,68 @@ void BM_SelectNextRound(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 94);
 }
 BENCHMARK(BM_SelectNextRound);
+
+// One Paint of `box` into a surface of its size.
+void PaintLoop(benchmark::State& state, TPickChar& box) {
+    TSurface surface(box.Width(), box.Height());
+    TDeviceContext dc(&surface, TPoint{0, 0}, surface.Bounds());
+    box.PaintControl(&dc);  // loads the fonts once
+    for (auto _ : state) {
+        box.PaintControl(&dc);
+        benchmark::DoNotOptimize(surface.Pixel(0, 0));
+    }
+}
+
+// A pick box as a form designer drops it: named, and so captioned, PickChar1.
+void BM_PaintDefault(benchmark::State& state) {
+    InitBoxTypeStrings(EnglishLocale());
+    TPickChar box(nullptr);
+    box.SetName("PickChar1");
+    PaintLoop(state, box);
+}
+BENCHMARK(BM_PaintDefault);
+
+// Disabled after it held the focus: the layer moves the focus off a control
+// as it becomes disabled, so this paints the embossed texts (two copies each)
+// and tests the focus, but draws no outline.
+void BM_PaintDisabledFocused(benchmark::State& state) {
+    InitBoxTypeStrings(EnglishLocale());
+    TForm form(nullptr);
+    auto* box = new TPickChar(&form);
+    box->SetName("PickChar1");
+    box->SetParent(&form);
+    THeadlessDriver driver(form);
+    form.Show();
+    driver.ProcessMessages();
+    box->SetFocus();
+    box->SetEnabled(false);
+    driver.ProcessMessages();
+    PaintLoop(state, *box);
+}
+BENCHMARK(BM_PaintDisabledFocused);
+
+// Space pressed and released on the focused box: the key down, the typed
+// character and the release through the form's dispatch, a step with its
+// OnClick, and the repaint of the box.
+void BM_SpaceKeyStroke(benchmark::State& state) {
+    InitBoxTypeStrings(EnglishLocale());
+    TForm form(nullptr);
+    auto* box = new TPickChar(&form);
+    box->SetName("PickChar1");
+    box->SetParent(&form);
+    int clicks = 0;
+    box->SetOnClick([&clicks](TObject*) { ++clicks; });
+    THeadlessDriver driver(form);
+    form.Show();
+    driver.ProcessMessages();
+    if (!box->Focused()) {
+        state.SkipWithError("the pick box did not get the focus");
+        return;
+    }
+    for (auto _ : state) driver.Key(VK_SPACE);
+    if (clicks != static_cast<int>(state.iterations())) state.SkipWithError("a key stroke did not step once");
+}
+BENCHMARK(BM_SpaceKeyStroke);
 
 }  // namespace
 }  // namespace pickchar
