@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# The demonstration program end to end: its command line, then, for each
+# locale given (default: C and ja_JP.UTF-8), one session on a private Xvfb
+# driven with xdotool as a user would, checked against the reports that
+# --echo-report writes. The session: the report filled at start; Space and
+# Shift+Space, typed characters (one not listed, which rings the bell),
+# the caption's accelerator, Tab, Enter moving on, clicks on both pick
+# boxes and on the check box, Alt+C; the window's pixels equal to
+# --screenshot's at start and the pick boxes' bevels where the layout puts
+# them; WM_DELETE_WINDOW ends the program with status 0.
+#
+#   run_demo.sh DEMO HELPER_DIR [LOCALE...]
+#
+# HELPER_DIR holds x11_close and x11_bell_counter. LOCPATH names the folder
+# of generated locales (scripts/test makes build/locales). Set E2E_KEEP=1
+# to keep the work folder.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+
+[ $# -ge 2 ] || { echo "usage: run_demo.sh DEMO HELPER_DIR [LOCALE...]" >&2; exit 2; }
+demo=$1
+export PICKCHAR_E2E_BIN=$2
+shift 2
+locales=("$@")
+[ ${#locales[@]} -gt 0 ] || locales=(C ja_JP.UTF-8)
+
+e2e_init 50
+e2e_require Xvfb xdotool xwininfo import convert compare identify timeout python3
+[ -x "$demo" ] || e2e_fail "$demo is missing; build the target pickchar-demo"
+check="$here/demo_check.py"
+
+# The reports' wait per step; generous for the sanitizer build.
+step_seconds=8
+
+xdo() { e2e_xdo "$@" || e2e_fail "xdotool $* failed"; }
+
+# Runs the demo with only LANG choosing the locale: an LC_* of the caller
+# would otherwise win over it.
+locale_env=()
+for v in $(compgen -e | grep -E '^(LC_[A-Z_]+|LANGUAGE)$' || true); do locale_env+=(-u "$v"); done
+run_demo() { env "${locale_env[@]}" LANG="$lang" timeout 20 "$demo" "$@"; }
+
+# expect STEP <<REPORTS: the next reports, in demo_check.py's short form
+# (EVENT SENDER, then Checked and SelChar of PickChar1 and of PickChar2,
+# then Checked of CheckBox1). Each step starts where the expected reports
+# of the previous one ended, so a late or extra report fails the next step.
+expect() {
+  local step="$phase: $1" want
+  want=$(cat)
+  python3 "$check" reports "$out" "$seen" "$step" "$step_seconds" <<<"$want" ||
+    e2e_fail "$step (expected and seen reports above)"
+  seen=$((seen + $(grep -c '[^[:space:]]' <<<"$want")))
+}
+
+# A picture of the window that has become equal to REFERENCE; the window
+# paints after the message that changed it, so the first pictures may lag.
+screenshot_equal_to() {
+  local id=$1 file=$2 reference=$3 i differing=""
+  for i in $(seq 50); do
+    e2e_screenshot "$id" "$file"
+    differing=$(timeout 10 compare -metric AE "$file" "$reference" null: 2>&1) || true
+    [ "$differing" = "0" ] && return 0
+    sleep 0.1
+  done
+  python3 "$check" boxes "$file" >/dev/null || true
+  e2e_fail "$phase: the window's pixels differ from the --screenshot picture ($differing pixels)"
+}
+
+# --- The command line --------------------------------------------------------
+lang=C
+status=0
+run_demo --help >"$E2E_TMP/help.txt" 2>&1 || status=$?
+[ "$status" -eq 0 ] || e2e_fail "--help exited with $status, not 0"
+grep -q -- '--screenshot FILE' "$E2E_TMP/help.txt" || e2e_fail "--help does not describe --screenshot"
+
+status=0
+env -u DISPLAY "${locale_env[@]}" LANG=C timeout 10 "$demo" --echo-report \
+  >/dev/null 2>"$E2E_TMP/nodisplay.msg" || status=$?
+[ "$status" -eq 2 ] || e2e_fail "without DISPLAY the demo exited with $status, not 2"
+grep -q -- '--screenshot' "$E2E_TMP/nodisplay.msg" ||
+  e2e_fail "without DISPLAY the message does not say how to get a picture (--screenshot): $(cat "$E2E_TMP/nodisplay.msg")"
+
+status=0
+run_demo --bogus >/dev/null 2>"$E2E_TMP/bogus.msg" || status=$?
+[ "$status" -eq 2 ] || e2e_fail "an unknown option gave status $status, not 2"
+grep -q -- "--bogus" "$E2E_TMP/bogus.msg" || e2e_fail "an unknown option is not named in the message"
+
+status=0
+run_demo --screenshot "$E2E_TMP/no-such-folder/x.png" 2>"$E2E_TMP/badpath.msg" || status=$?
+[ "$status" -eq 1 ] || e2e_fail "--screenshot into a missing folder gave status $status, not 1"
+grep -q "no-such-folder" "$E2E_TMP/badpath.msg" || e2e_fail "--screenshot into a missing folder says nothing clear"
+
+# --- One session per locale --------------------------------------------------
+session() {
+  lang=$1
+  phase="LANG=$lang"
+  local tag=${lang%%.*}
+  if [ "$lang" != C ]; then
+    [ -n "${LOCPATH:-}" ] && [ -d "$LOCPATH/$lang" ] ||
+      e2e_fail "$phase: the locale is not generated in LOCPATH='${LOCPATH:-}' (scripts/test makes it; or: localedef -i ${lang%%.*} -f UTF-8 \$LOCPATH/$lang)"
+  fi
+
+  # The picture at start, without a display.
+  local reference="$E2E_TMP/$tag-headless.png" status=0
+  env -u DISPLAY "${locale_env[@]}" LANG="$lang" timeout 20 "$demo" --screenshot "$reference" \
+    >/dev/null 2>"$E2E_TMP/$tag-headless.err" || status=$?
+  [ "$status" -eq 0 ] || e2e_fail "$phase: --screenshot exited with $status"
+  [ "$(timeout 10 identify -format '%m %wx%h' "$reference" 2>/dev/null)" = "PNG 200x375" ] ||
+    e2e_fail "$phase: --screenshot did not write a 200x375 PNG"
+  python3 "$check" boxes "$reference" >/dev/null || e2e_fail "$phase: the --screenshot picture lacks the pick boxes"
+
+  e2e_start_xvfb
+  e2e_start_bell_counter
+  local bells_pid=${E2E_PIDS[-1]}
+  e2e_spawn "$tag-demo" env "${locale_env[@]}" LANG="$lang" "$demo" --echo-report
+  local demo_pid=$E2E_PID
+  out="$E2E_TMP/$tag-demo.out"
+  seen=0
+
+  expect "the report is filled at start, by the two OnClick of Loaded" <<'R'
+OnClick PickChar1  False 0  False 1  False
+OnClick PickChar2  False 0  False 1  False
+R
+
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name '^MainForm$' 2>/dev/null | head -n 1) || true
+  [ -n "$id" ] || e2e_fail "$phase: no window titled MainForm appeared"
+  local geometry
+  geometry=$(timeout 5 xwininfo -id "$id" |
+    awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+         /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}')
+  [ "$geometry" = "200 107 200 375" ] || e2e_fail "$phase: the window is at x y w h = $geometry, not 200 107 200 375"
+  xdo windowfocus --sync "$id"
+  e2e_wait_focus "$id" || e2e_fail "$phase: the window did not take the focus"
+
+  # The window shows what --screenshot renders; the boxes found in it are
+  # where the clicks below go.
+  screenshot_equal_to "$id" "$E2E_TMP/$tag-start.png" "$reference"
+  local boxes name l t r b
+  boxes=$(python3 "$check" boxes "$E2E_TMP/$tag-start.png") || e2e_fail "$phase: the pick boxes are not drawn at start"
+  declare -A cx cy
+  while read -r name l t r b; do
+    cx[$name]=$(((l + r) / 2))
+    cy[$name]=$(((t + b) / 2))
+  done <<<"$boxes"
+
+  xdo key space
+  expect "a Space tap on PickChar1 steps 0 to 1, one OnClick after the key-up" <<'R'
+OnKeyDown PickChar1  F... 0  False 1  False
+OnKeyUp   PickChar1  False 0  False 1  False
+OnClick   PickChar1  True 1  False 1  False
+R
+
+  # Space is released while Shift is still held (xdotool would otherwise
+  # release Shift first).
+  xdo keydown shift key space keyup shift
+  expect "Shift+Space steps PickChar1 back to 0" <<'R'
+OnKeyDown PickChar1  T... 1  False 1  False
+OnKeyDown PickChar1  T... 1  False 1  False
+OnKeyUp   PickChar1  True 1  False 1  False
+OnClick   PickChar1  False 0  False 1  False
+OnKeyUp   PickChar1  False 0  False 1  False
+R
+
+  xdo key y
+  expect "typing y selects Y (folded), Checked True" <<'R'
+OnKeyDown PickChar1  F... 0  False 1  False
+OnClick   PickChar1  True Y  False 1  False
+OnKeyUp   PickChar1  True Y  False 1  False
+R
+
+  xdo key n
+  expect "typing n selects N, Checked False" <<'R'
+OnKeyDown PickChar1  T... Y  False 1  False
+OnClick   PickChar1  False N  False 1  False
+OnKeyUp   PickChar1  False N  False 1  False
+R
+
+  xdo key z
+  expect "typing z (not listed in any case) changes nothing and fires no OnClick" <<'R'
+OnKeyDown PickChar1  F... N  False 1  False
+OnKeyUp   PickChar1  False N  False 1  False
+R
+  e2e_wait_bells 1 || e2e_fail "$phase: typing z did not ring the bell"
+
+  # Taken as the accelerator, so it never reaches the key press (where "p",
+  # not listed, would ring the bell).
+  xdo key p
+  expect "typing p, PickChar1's accelerator, steps it forward from N to Y" <<'R'
+OnKeyDown PickChar1  F... N  False 1  False
+OnClick   PickChar1  True Y  False 1  False
+OnKeyUp   PickChar1  True Y  False 1  False
+R
+
+  xdo key Tab
+  expect "Tab moves the focus to PickChar2, which reports the release" <<'R'
+OnKeyUp   PickChar2  True Y  False 1  False
+R
+
+  xdo key space
+  expect "a Space tap on PickChar2 steps the day from 1 to 2" <<'R'
+OnKeyDown PickChar2  True Y  F... 1  False
+OnKeyUp   PickChar2  True Y  False 1  False
+OnClick   PickChar2  True Y  True 2  False
+R
+
+  xdo key Return
+  expect "Enter on PickChar2 (pcmEnterNext) moves the focus on, no OnClick; CheckBox1 reports the release" <<'R'
+OnKeyDown PickChar2  True Y  T... 2  False
+OnKeyUp   CheckBox1  True Y  True 2  False
+R
+
+  xdo mousemove --window "$id" "${cx[PickChar1]}" "${cy[PickChar1]}" click 1
+  expect "a left click on PickChar1 (pcmClickChecked) steps it from Y round to 0" <<'R'
+OnMouseDown PickChar1  T... Y  True 2  False
+OnClick     PickChar1  False 0  True 2  False
+OnMouseUp   PickChar1  False 0  True 2  False
+R
+
+  xdo mousemove --window "$id" "${cx[PickChar2]}" "${cy[PickChar2]}" click 1
+  expect "a left click on PickChar2 fires OnClick once and does not step" <<'R'
+OnMouseDown PickChar2  False 0  T... 2  False
+OnClick     PickChar2  False 0  True 2  False
+OnMouseUp   PickChar2  False 0  True 2  False
+R
+
+  xdo mousemove --window "$id" "${cx[CheckBox1]}" "${cy[CheckBox1]}" click 1
+  expect "a left click on CheckBox1 checks it" <<'R'
+OnMouseDown CheckBox1  False 0  True 2  F...
+OnClick     CheckBox1  False 0  True 2  True
+OnMouseUp   CheckBox1  False 0  True 2  True
+R
+
+  # Key-downs of Alt and of C, the accelerator's toggle, then the releases
+  # (xdotool lets go of Alt first).
+  xdo key alt+c
+  expect "Alt+C, CheckBox1's accelerator, unchecks it" <<'R'
+OnKeyDown CheckBox1  False 0  True 2  T...
+OnKeyDown CheckBox1  False 0  True 2  T...
+OnClick   CheckBox1  False 0  True 2  False
+OnKeyUp   CheckBox1  False 0  True 2  False
+OnKeyUp   CheckBox1  False 0  True 2  False
+R
+
+  # The pick boxes are drawn in the real window as it stands now.
+  local i=0
+  while :; do
+    e2e_screenshot "$id" "$E2E_TMP/$tag-end.png"
+    python3 "$check" boxes "$E2E_TMP/$tag-end.png" >/dev/null 2>"$E2E_TMP/$tag-boxes.txt" && break
+    i=$((i + 1))
+    if [ "$i" -ge 30 ]; then
+      cat "$E2E_TMP/$tag-boxes.txt" >&2
+      e2e_fail "$phase: the pick boxes are not drawn in the window at the end"
+    fi
+    sleep 0.1
+  done
+
+  e2e_close_window "$id" || e2e_fail "$phase: could not send WM_DELETE_WINDOW to $id"
+  e2e_wait_exit "$demo_pid" 20 || e2e_fail "$phase: the demo did not exit after WM_DELETE_WINDOW"
+  if [ "$E2E_STATUS" -ne 0 ] || [ -s "$E2E_TMP/$tag-demo.err" ]; then
+    echo "--- the demo's standard error:" >&2
+    head -n 200 "$E2E_TMP/$tag-demo.err" >&2
+    e2e_fail "$phase: the demo exited with $E2E_STATUS after WM_DELETE_WINDOW (0 and no message expected)"
+  fi
+  local all
+  all=$(python3 "$check" count "$out")
+  [ "$all" -eq "$seen" ] || e2e_fail "$phase: $((all - seen)) reports more than expected at the end"
+
+  # Once the server is gone the counter has printed every bell it was sent.
+  e2e_stop_xvfb
+  e2e_wait_exit "$bells_pid" 5 || e2e_fail "the bell counter did not end with the X server"
+  [ "$(e2e_bell_count)" -eq 1 ] || e2e_fail "$phase: expected 1 bell (for z), heard $(e2e_bell_count)"
+}
+
+for l in "${locales[@]}"; do session "$l"; done
+echo "PASS"
