@@ -137,8 +137,8 @@ public:
 
 protected:
     void Loaded() override;
-    // Draws box, bevel, description, focus outline and caption; the only
-    // state it changes is the correction of a stale pkDisabled.
+    // Draws box, bevel, description, focus outline and caption. The only
+    // field it writes is the press state, brought in line with Enabled.
     void Paint() override;
 
     // Input. The key and mouse methods fire their event first and then act
