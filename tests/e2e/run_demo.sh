@@ -7,7 +7,8 @@
 # the caption's accelerator, Tab, Enter moving on, clicks on both pick
 # boxes and on the check box, Alt+C; the window's pixels equal to
 # --screenshot's at start and the pick boxes' bevels where the layout puts
-# them; WM_DELETE_WINDOW ends the program with status 0.
+# them; WM_DELETE_WINDOW ends the program with status 0, also when it runs
+# without options (and then writes nothing).
 #
 #   run_demo.sh DEMO HELPER_DIR [LOCALE...]
 #
@@ -266,6 +267,16 @@ R
   local all
   all=$(python3 "$check" count "$out")
   [ "$all" -eq "$seen" ] || e2e_fail "$phase: $((all - seen)) reports more than expected at the end"
+
+  # Without options: the same window, and nothing on standard output.
+  e2e_spawn "$tag-plain" env "${locale_env[@]}" LANG="$lang" "$demo"
+  local plain_pid=$E2E_PID
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name '^MainForm$' 2>/dev/null | head -n 1) || true
+  [ -n "$id" ] || e2e_fail "$phase: without options no window titled MainForm appeared"
+  e2e_close_window "$id" || e2e_fail "$phase: could not send WM_DELETE_WINDOW to $id"
+  e2e_wait_exit "$plain_pid" 20 || e2e_fail "$phase: the demo without options did not exit after WM_DELETE_WINDOW"
+  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$phase: the demo without options exited with $E2E_STATUS, not 0"
+  [ ! -s "$E2E_TMP/$tag-plain.out" ] || e2e_fail "$phase: without --echo-report the demo wrote to standard output"
 
   # Once the server is gone the counter has printed every bell it was sent.
   e2e_stop_xvfb
