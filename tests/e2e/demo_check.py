@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Checks of the demonstration program's end-to-end test (run_demo.sh).
 
-  demo_check.py reports OUT FROM STEP [SECONDS]
+  demo_check.py reports OUT FROM STEP [SECONDS [PID]]
       Waits until OUT, the growing output of `pickchar-demo --echo-report`,
       holds FROM plus the expected number of complete reports (or SECONDS
-      pass), then compares reports FROM, FROM+1, ... with the expected ones
+      pass, or the process PID ends), then compares reports FROM, FROM+1, ... with the expected ones
       read from standard input, one a line in the short form
 
           EVENT SENDER  CHECKED1 SELCHAR1  CHECKED2 SELCHAR2  CHECKED3
@@ -92,14 +92,28 @@ def shown(report):
     return "(not a report of three blocks:) " + " | ".join(report)
 
 
-def check_reports(path, first, step, seconds):
+def running(pid):
+    """False once the process has ended, zombies included."""
+    if pid is None:
+        return True
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def check_reports(path, first, step, seconds, pid):
     expected = [normalise(l) for l in sys.stdin.read().splitlines() if l.strip()]
     want = first + len(expected)
     deadline = time.monotonic() + seconds
     reports = read_reports(path)
-    while len(reports) < want and time.monotonic() < deadline:
+    alive = True
+    while len(reports) < want and time.monotonic() < deadline and alive:
+        alive = running(pid)
         time.sleep(0.02)
         reports = read_reports(path)
+    missing = "(none within %g s)" % seconds if alive else "(none: the program has ended)"
     seen = [shown(r) for r in reports[first:want]]
     if seen == expected:
         return 0
@@ -110,7 +124,7 @@ def check_reports(path, first, step, seconds):
     print("    %-*s   %s" % (width, "expected", "seen"), file=sys.stderr)
     for i in range(max(len(expected), len(seen))):
         e = expected[i] if i < len(expected) else "(none)"
-        s = seen[i] if i < len(seen) else "(none within %g s)" % seconds
+        s = seen[i] if i < len(seen) else missing
         print("  %s %-*s   %s" % ("!" if e != s else " ", width, e, s), file=sys.stderr)
     if len(reports) > want:
         print("  then, unexpected so far:", file=sys.stderr)
@@ -237,9 +251,10 @@ def check_boxes(path):
 
 
 def main(argv):
-    if len(argv) >= 4 and argv[0] == "reports":
+    if 4 <= len(argv) <= 6 and argv[0] == "reports":
         seconds = float(argv[4]) if len(argv) > 4 else 5.0
-        return check_reports(argv[1], int(argv[2]), argv[3], seconds)
+        pid = int(argv[5]) if len(argv) > 5 else None
+        return check_reports(argv[1], int(argv[2]), argv[3], seconds, pid)
     if len(argv) == 2 and argv[0] == "count":
         print(len(read_reports(argv[1])))
         return 0

@@ -49,8 +49,13 @@ run_demo() { env "${locale_env[@]}" LANG="$lang" timeout 20 "$demo" "$@"; }
 expect() {
   local step="$phase: $1" want
   want=$(cat)
-  python3 "$check" reports "$out" "$seen" "$step" "$step_seconds" <<<"$want" ||
+  if ! python3 "$check" reports "$out" "$seen" "$step" "$step_seconds" "$demo_pid" <<<"$want"; then
+    if [ -s "$demo_err" ]; then
+      echo "--- the demo's standard error:" >&2
+      head -n 60 "$demo_err" >&2
+    fi
     e2e_fail "$step (expected and seen reports above)"
+  fi
   seen=$((seen + $(grep -c '[^[:space:]]' <<<"$want")))
 }
 
@@ -115,8 +120,9 @@ session() {
   e2e_start_bell_counter
   local bells_pid=${E2E_PIDS[-1]}
   e2e_spawn "$tag-demo" env "${locale_env[@]}" LANG="$lang" "$demo" --echo-report
-  local demo_pid=$E2E_PID
+  demo_pid=$E2E_PID
   out="$E2E_TMP/$tag-demo.out"
+  demo_err="$E2E_TMP/$tag-demo.err"
   seen=0
 
   expect "the report is filled at start, by the two OnClick of Loaded" <<'R'
@@ -259,9 +265,9 @@ R
 
   e2e_close_window "$id" || e2e_fail "$phase: could not send WM_DELETE_WINDOW to $id"
   e2e_wait_exit "$demo_pid" 20 || e2e_fail "$phase: the demo did not exit after WM_DELETE_WINDOW"
-  if [ "$E2E_STATUS" -ne 0 ] || [ -s "$E2E_TMP/$tag-demo.err" ]; then
+  if [ "$E2E_STATUS" -ne 0 ] || [ -s "$demo_err" ]; then
     echo "--- the demo's standard error:" >&2
-    head -n 200 "$E2E_TMP/$tag-demo.err" >&2
+    head -n 200 "$demo_err" >&2
     e2e_fail "$phase: the demo exited with $E2E_STATUS after WM_DELETE_WINDOW (0 and no message expected)"
   fi
   local all
