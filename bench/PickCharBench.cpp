@@ -126,9 +126,12 @@ void BM_PaintDisabledFocused(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintDisabledFocused);
 
-// Space pressed and released on the focused box: the key down, the typed
-// character and the release through the form's dispatch, a step with its
-// OnClick, and the repaint of the box.
+// Space pressed and released on the focused box: the key down and the
+// character it types, then the release, each taken through the form's
+// dispatch and followed by the repaint of the box, as when the window
+// system delivers them apart; the release steps and fires OnClick. The
+// `event` counter is the time of one of the three events (down, character,
+// up).
 void BM_SpaceKeyStroke(benchmark::State& state) {
     InitBoxTypeStrings(EnglishLocale());
     TForm form(nullptr);
@@ -144,7 +147,17 @@ void BM_SpaceKeyStroke(benchmark::State& state) {
         state.SkipWithError("the pick box did not get the focus");
         return;
     }
-    for (auto _ : state) driver.Key(VK_SPACE);
+    const auto& window = dynamic_cast<THeadlessWindow&>(*form.NativeWindow());
+    const int presentsBefore = window.PresentCount();
+    for (auto _ : state) {
+        driver.KeyDown(VK_SPACE);
+        driver.KeyUp(VK_SPACE);
+    }
+    state.counters["event"] =
+        benchmark::Counter(3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (window.PresentCount() - presentsBefore != 2 * static_cast<int>(state.iterations())) {
+        state.SkipWithError("a key event was not repainted");
+    }
     if (clicks != static_cast<int>(state.iterations())) state.SkipWithError("a key stroke did not step once");
 }
 BENCHMARK(BM_SpaceKeyStroke);
