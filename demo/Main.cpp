@@ -31,7 +31,11 @@ constexpr const char* Usage =
     "                           start to FILE (PNG); needs no display\n"
     "  --echo-report            also write every report to standard output\n"
     "  --quit-after-first-paint open the window, paint it once and exit\n"
-    "  --help                   show this text\n";
+    "  --help                   show this text\n"
+    "\n"
+    "Exit status: 0 when the window was closed or the picture written, 1 when\n"
+    "the main form cannot be made or the picture not written, 2 for a wrong\n"
+    "option or no display, 3 when the connection to the X server is lost.\n";
 
 struct TOptions {
     std::string Screenshot;
