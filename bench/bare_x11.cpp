@@ -73,8 +73,12 @@ void Text(cairo_t* cr, PangoLayout* layout, const char* family, const char* text
 
 void DrawPicture(cairo_surface_t* surface) {
     cairo_t* cr = cairo_create(surface);
+    // The program's own text settings. Without them an X surface would
+    // take the X server's defaults (full hinting), which draw other glyphs.
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     PangoLayout* layout = pango_cairo_create_layout(cr);
     pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 #include "platform/Menus.h"
 #include "platform/Reader.h"
@@ -92,8 +91,15 @@ public:
     void FocusOut() override { Queue(Make(TInputEvent::TKind::FocusOut)); }
     void CloseRequested() override { Queue(Make(TInputEvent::TKind::Close)); }
     // Showing the back buffer again runs no user code, so it need not wait.
+    // A part that is still to be painted is shown by that paint, and the
+    // back buffer holds nothing worth showing there yet (a window that was
+    // just mapped is exposed before its first paint).
     void Exposed(const TRect& rect) override {
-        if (FForm.FWindow != nullptr) FForm.FWindow->Present(rect);
+        if (FForm.FWindow == nullptr) return;
+        for (const TRect& invalid : FForm.FInvalid) {
+            if (UnionRect(invalid, rect) == invalid) return;
+        }
+        FForm.FWindow->Present(rect);
     }
     void Resized(int width, int height) override {
         TInputEvent e = Make(TInputEvent::TKind::Resize);

@@ -2,10 +2,13 @@
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -30,6 +33,10 @@ constexpr double Resolution = 96.0;
 
 // Rounds Pango units to the nearest pixel (PANGO_PIXELS without its cast).
 constexpr int Pixels(int units) { return (units + PANGO_SCALE / 2) >> 10; }
+// Whole pixels at or above Pango units, as hinted metrics round extents.
+constexpr int CeilPixels(int units) {
+    return static_cast<int>((static_cast<long long>(units) + PANGO_SCALE - 1) >> 10);
+}
 
 const char* LanguageFor(TFontCharset charset) {
     switch (charset) {
@@ -121,29 +128,33 @@ struct TRunKeyEqual {
     }
 };
 
+// Where a face draws its underline and strike-out, in Pango units: the top
+// edge's distance above the baseline (negative below it), and thickness.
+struct TDecorations {
+    int UnderlinePosition = -PANGO_SCALE;
+    int UnderlineThickness = PANGO_SCALE;
+    int StrikePosition = 0;
+    int StrikeThickness = PANGO_SCALE;
+};
+
 struct TFace {
     TFaceKey Key;
-    PangoLanguage* Language = nullptr;
+    PangoContext* Context = nullptr;  // the engine's, for the face's language
     PangoFontDescription* Description = nullptr;
-    // One layout per face, reused for every text: it already carries the
-    // font and the underline and strike-out attributes.
-    PangoLayout* Layout = nullptr;
-    std::string LayoutText;
-    bool HasLayoutText = false;
+    // The description as an attribute over any text: how a text is itemized
+    // in this face without touching the shared context.
+    PangoAttrList* Attributes = nullptr;
     TFaceMetrics Metrics;
+    TDecorations Lines;
+    bool Underline = false;
+    bool StrikeOut = false;
 
+    TFace() = default;
+    TFace(const TFace&) = delete;
+    TFace& operator=(const TFace&) = delete;
     ~TFace() {
-        if (Layout != nullptr) g_object_unref(Layout);
+        if (Attributes != nullptr) pango_attr_list_unref(Attributes);
         if (Description != nullptr) pango_font_description_free(Description);
-    }
-
-    PangoLayout* LayoutFor(const std::string& text) {
-        if (!HasLayoutText || LayoutText != text) {
-            pango_layout_set_text(Layout, text.data(), static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX)));
-            LayoutText = text;
-            HasLayoutText = true;
-        }
-        return Layout;
     }
 };
 
@@ -248,6 +259,173 @@ const std::vector<TFontSubstitute>& TTextEngine::Substitutes() {
     return table;
 }
 
+// A one-line text itemized and shaped straight with Pango, without a
+// PangoLayout: a layout asks every font it lays out for its metrics, and
+// Pango computes those by laying out the language's sample text, which on
+// a program's start costs more than the texts themselves. The pieces, the
+// widths and the baseline are what a single-paragraph layout without a
+// width would hold, so measuring and drawing give the same pixels.
+struct TShapedLine {
+    struct TPiece {
+        PangoItem* Item = nullptr;
+        PangoGlyphString* Glyphs = nullptr;
+        int X = 0;        // Pango units from the start of the line
+        int YOffset = 0;  // Pango units the piece's baseline is raised by
+    };
+    std::vector<TPiece> Pieces;  // left to right
+    int Width = 0;               // logical, Pango units
+    int Baseline = 0;            // below the line's top: its highest logical ascent, Pango units
+    // Where the cursor can stand, by character; made for the first CharSpan.
+    mutable std::vector<PangoLogAttr> LogAttrs;
+
+    TShapedLine() = default;
+    TShapedLine(const TShapedLine&) = delete;
+    TShapedLine& operator=(const TShapedLine&) = delete;
+    ~TShapedLine() {
+        for (const TPiece& p : Pieces) {
+            pango_glyph_string_free(p.Glyphs);
+            pango_item_free(p.Item);
+        }
+    }
+};
+
+namespace {
+
+// Union of two rectangles, an empty one counting as none, as a layout
+// joins the ink of its runs.
+void AddRect(PangoRectangle& to, const PangoRectangle& r) {
+    if (r.width == 0 || r.height == 0) return;
+    if (to.width == 0 || to.height == 0) {
+        to = r;
+        return;
+    }
+    const int left = std::min(to.x, r.x);
+    const int top = std::min(to.y, r.y);
+    const int right = std::max(to.x + to.width, r.x + r.width);
+    const int bottom = std::max(to.y + to.height, r.y + r.height);
+    to = PangoRectangle{left, top, right - left, bottom - top};
+}
+
+// A line whose pieces come from fonts of different scripts puts them on
+// the baseline of the first piece's script, as a layout does: a line that
+// starts with Japanese aligns the Latin fallback's ideographic baseline
+// with that of the Japanese font, one that starts with Latin the roman
+// baselines, which every font has at its origin.
+class TBaselineAligner {
+public:
+    int OffsetOf(const PangoItem& item) {
+        if (item.analysis.font == nullptr) return 0;
+        hb_font_t* font = pango_font_get_hb_font(item.analysis.font);
+        const auto script =
+            static_cast<hb_script_t>(g_unicode_script_to_iso15924(static_cast<GUnicodeScript>(item.analysis.script)));
+        // A PangoLanguage is its tag's string (pango_language_to_string is that cast, as a macro).
+        hb_language_t language =
+            hb_language_from_string(reinterpret_cast<const char*>(item.analysis.language), -1);
+        std::array<hb_tag_t, HB_OT_MAX_TAGS_PER_SCRIPT> scriptTags{};
+        std::array<hb_tag_t, HB_OT_MAX_TAGS_PER_LANGUAGE> languageTags{};
+        unsigned scriptCount = HB_OT_MAX_TAGS_PER_SCRIPT;
+        unsigned languageCount = HB_OT_MAX_TAGS_PER_LANGUAGE;
+        hb_ot_tags_from_script_and_language(script, language, &scriptCount, scriptTags.data(), &languageCount,
+                                            languageTags.data());
+        const bool centered = (item.analysis.flags & PANGO_ANALYSIS_FLAG_CENTERED_BASELINE) != 0;
+        if (FTag == 0) {
+            FTag = centered ? HB_OT_LAYOUT_BASELINE_TAG_IDEO_EMBOX_CENTRAL
+                            : hb_ot_layout_get_horizontal_baseline_tag_for_script(script);
+        }
+        const hb_tag_t scriptTag = scriptCount > 0 ? scriptTags[scriptCount - 1] : HB_OT_TAG_DEFAULT_SCRIPT;
+        const hb_tag_t languageTag = languageCount > 0 ? languageTags[languageCount - 1] : HB_TAG_NONE;
+        hb_position_t baseline = 0;
+        hb_ot_layout_get_baseline_with_fallback(font, FTag, centered ? HB_DIRECTION_TTB : HB_DIRECTION_LTR, scriptTag,
+                                                languageTag, &baseline);
+        if (!FFirst) {
+            FFirst = baseline;
+            return 0;
+        }
+        return *FFirst - baseline;
+    }
+
+private:
+    hb_ot_layout_baseline_tag_t FTag = static_cast<hb_ot_layout_baseline_tag_t>(0);
+    std::optional<hb_position_t> FFirst;
+};
+
+// `text` is valid UTF-8 without line breaks, as Run makes it.
+std::shared_ptr<const TShapedLine> Shape(const TFace& face, const std::string& text) {
+    auto line = std::make_shared<TShapedLine>();
+    const int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+    if (length == 0) return line;
+    GList* logical = pango_itemize(face.Context, text.data(), 0, length, face.Attributes, nullptr);
+    // Left to right on the screen; the list holds the same items.
+    GList* visual = pango_reorder_items(logical);
+    g_list_free(logical);
+    int x = 0;
+    TBaselineAligner baselines;
+    for (GList* i = visual; i != nullptr; i = i->next) {
+        auto* item = static_cast<PangoItem*>(i->data);
+        PangoGlyphString* glyphs = pango_glyph_string_new();
+        pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length, &item->analysis, glyphs,
+                               PANGO_SHAPE_ROUND_POSITIONS);
+        const int yOffset = baselines.OffsetOf(*item);
+        line->Pieces.push_back(TShapedLine::TPiece{item, glyphs, x, yOffset});
+        // Every glyph of a font has the font's logical ascent, except the
+        // boxes drawn for characters no font has; asking for a real glyph's
+        // extents would load and hint its outline, which a text that is
+        // only measured never needs.
+        bool unknown = false;
+        for (int g = 0; g < glyphs->num_glyphs; ++g) {
+            unknown |= (glyphs->glyphs[g].glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0;
+        }
+        PangoRectangle extent{};
+        if (unknown)
+            pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &extent);
+        else
+            pango_font_get_glyph_extents(item->analysis.font, PANGO_GLYPH_EMPTY, nullptr, &extent);
+        line->Baseline = std::max(line->Baseline, yOffset - extent.y);
+        x += pango_glyph_string_get_width(glyphs);
+    }
+    g_list_free(visual);
+    line->Width = x;
+    return line;
+}
+
+// Big-endian 16-bit fields of a font's tables, and values of the vertical
+// metrics scaled to Pango units the way HarfBuzz scales them.
+struct TFontTables {
+    hb_face_t* Face;
+    int ScaleX = 0;
+    int ScaleY = 0;
+    int Upem;
+
+    explicit TFontTables(hb_font_t* font)
+        : Face(hb_font_get_face(font)), Upem(static_cast<int>(hb_face_get_upem(Face))) {
+        hb_font_get_scale(font, &ScaleX, &ScaleY);
+    }
+
+    std::optional<std::int16_t> Int16(const char* tag, unsigned offset) const {
+        hb_blob_t* blob = hb_face_reference_table(Face, hb_tag_from_string(tag, 4));
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(blob, &length);
+        std::optional<std::int16_t> value;
+        if (data != nullptr && length >= offset + 2) {
+            value = static_cast<std::int16_t>((static_cast<unsigned char>(data[offset]) << 8) |
+                                              static_cast<unsigned char>(data[offset + 1]));
+        }
+        hb_blob_destroy(blob);
+        return value;
+    }
+
+    // Leaves `value` alone when the table lacks the field or holds 0, as
+    // Pango keeps its defaults then.
+    void Scaled(const char* tag, unsigned offset, int& value) const {
+        const auto v = Int16(tag, offset);
+        if (!v || *v == 0 || Upem <= 0) return;
+        value = static_cast<int>(
+            std::lround(static_cast<float>(*v) * static_cast<float>(ScaleY) / static_cast<float>(Upem)));
+    }
+};
+
+}  // namespace
+
 struct TTextEngine::TImpl {
     PangoFontMap* FontMap = nullptr;
     cairo_font_options_t* FontOptions = nullptr;
@@ -305,35 +483,67 @@ struct TTextEngine::TImpl {
         return context;
     }
 
+    // The metrics Pango would give with hinted metrics, read from the
+    // font's tables: Pango's own pango_font_get_metrics also lays out the
+    // language's sample text for its average width, which costs as much as
+    // loading the face again and is most of a short program's start-up.
+    // Hinting rounds the extents up to whole pixels; a font without
+    // underline entries gets Pango's one-pixel defaults. The average width
+    // is the font's own (OS/2 xAvgCharWidth), else that of an "x".
     static TFaceMetrics MetricsOf(PangoContext* context, const PangoFontDescription* description,
-                                  PangoLanguage* language) {
+                                  TDecorations* lines = nullptr) {
         TFaceMetrics m;
         PangoFont* font = pango_context_load_font(context, description);
         if (font == nullptr) return m;
-        PangoFontMetrics* fm = pango_font_get_metrics(font, language);
-        m.Ascent = Pixels(pango_font_metrics_get_ascent(fm));
-        m.Descent = Pixels(pango_font_metrics_get_descent(fm));
+        hb_font_t* hb = pango_font_get_hb_font(font);  // the font's own: no reference taken
+        if (hb == nullptr) {
+            g_object_unref(font);
+            return m;
+        }
+        hb_font_extents_t extents{};
+        hb_font_get_h_extents(hb, &extents);
+        m.Ascent = CeilPixels(extents.ascender);
+        m.Descent = CeilPixels(-extents.descender);
         m.Height = m.Ascent + m.Descent;
-        m.AveCharWidth = std::max(1, Pixels(pango_font_metrics_get_approximate_char_width(fm)));
-        m.UnderlineThickness = std::max(1, Pixels(pango_font_metrics_get_underline_thickness(fm)));
-        m.UnderlineOffset = std::max(0, Pixels(-pango_font_metrics_get_underline_position(fm)));
+        TDecorations d;
+        d.StrikePosition = extents.ascender / 2;
+        // Straight from the tables: HarfBuzz's own accessor builds the
+        // whole glyph-name index of 'post' first, over 100 KB a face.
+        const TFontTables tables(hb);
+        tables.Scaled("post", 10, d.UnderlineThickness);
+        tables.Scaled("post", 8, d.UnderlinePosition);
+        tables.Scaled("OS/2", 26, d.StrikeThickness);
+        tables.Scaled("OS/2", 28, d.StrikePosition);
+        if (lines != nullptr) *lines = d;
+        m.UnderlineThickness = std::max(1, Pixels(d.UnderlineThickness));
+        m.UnderlineOffset = std::max(0, Pixels(-d.UnderlinePosition));
         // Keep the underline inside the line.
         m.UnderlineOffset = std::max(0, std::min(m.UnderlineOffset, m.Descent - m.UnderlineThickness));
-        pango_font_metrics_unref(fm);
+        m.AveCharWidth = std::max(1, Pixels(AverageAdvance(hb)));
         g_object_unref(font);
         return m;
     }
 
+    // In Pango units, as the font's scale is.
+    static int AverageAdvance(hb_font_t* hb) {
+        const TFontTables tables(hb);
+        if (const auto average = tables.Int16("OS/2", 2); average && *average > 0 && tables.Upem > 0) {
+            return static_cast<int>(static_cast<long long>(*average) * tables.ScaleX / tables.Upem);
+        }
+        hb_codepoint_t glyph = 0;
+        if (hb_font_get_nominal_glyph(hb, 'x', &glyph)) return hb_font_get_glyph_h_advance(hb, glyph);
+        return tables.ScaleY / 2;
+    }
+
     // Pixels of the em for a TFont height: negative is the character (em)
     // height, positive the cell height (ascent + descent).
-    static int EmPixels(int height, PangoContext* context, PangoFontDescription* description,
-                        PangoLanguage* language) {
+    static int EmPixels(int height, PangoContext* context, PangoFontDescription* description) {
         if (height == 0) return DefaultEmPixels;
         const long long h = std::min<long long>(std::llabs(static_cast<long long>(height)), MaxEmPixels);
         if (height < 0) return static_cast<int>(h);
         auto cell = [&](long long em) {
             pango_font_description_set_absolute_size(description, static_cast<double>(em * PANGO_SCALE));
-            return MetricsOf(context, description, language).Height;
+            return MetricsOf(context, description).Height;
         };
         const int reference = cell(h);
         long long em = reference > 0 ? (h * h + reference / 2) / reference : h;
@@ -347,7 +557,6 @@ struct TTextEngine::TImpl {
         face->Key = key;
         const char* language = LanguageFor(key.Charset);
         PangoContext* context = ContextFor(language);
-        face->Language = pango_language_from_string(language);
 
         // A comma would split the name into two families.
         std::string family = SanitizeUtf8(key.Name, std::string_view(",\0", 2));
@@ -355,26 +564,23 @@ struct TTextEngine::TImpl {
         family += FallbackFamilies(key.Charset, key.Pitch);
 
         const TFontStyles style = TFontStyles::FromBits(key.Style);
-        face->Description = pango_font_description_new();
+        // On the context's own description, so loading the font for the
+        // metrics and itemizing texts, which merges onto that, ask for the
+        // same fontset and fontconfig sorts the fonts once.
+        face->Description = pango_font_description_copy(pango_context_get_font_description(context));
         pango_font_description_set_family(face->Description, family.c_str());
         pango_font_description_set_weight(face->Description, style.Contains(TFontStyle::fsBold) ? PANGO_WEIGHT_BOLD
                                                                                                : PANGO_WEIGHT_NORMAL);
         pango_font_description_set_style(face->Description, style.Contains(TFontStyle::fsItalic) ? PANGO_STYLE_ITALIC
                                                                                                 : PANGO_STYLE_NORMAL);
-        const int em = EmPixels(key.Height, context, face->Description, face->Language);
+        const int em = EmPixels(key.Height, context, face->Description);
         pango_font_description_set_absolute_size(face->Description, static_cast<double>(em * PANGO_SCALE));
-        face->Metrics = MetricsOf(context, face->Description, face->Language);
-
-        face->Layout = pango_layout_new(context);
-        pango_layout_set_font_description(face->Layout, face->Description);
-        pango_layout_set_single_paragraph_mode(face->Layout, TRUE);
-        if (style.Contains(TFontStyle::fsUnderline) || style.Contains(TFontStyle::fsStrikeOut)) {
-            PangoAttrList* attrs = pango_attr_list_new();
-            if (style.Contains(TFontStyle::fsUnderline)) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-            if (style.Contains(TFontStyle::fsStrikeOut)) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-            pango_layout_set_attributes(face->Layout, attrs);
-            pango_attr_list_unref(attrs);
-        }
+        face->Metrics = MetricsOf(context, face->Description, &face->Lines);
+        face->Context = context;
+        face->Attributes = pango_attr_list_new();
+        pango_attr_list_insert(face->Attributes, pango_attr_font_desc_new(face->Description));
+        face->Underline = style.Contains(TFontStyle::fsUnderline);
+        face->StrikeOut = style.Contains(TFontStyle::fsStrikeOut);
 
         const int id = static_cast<int>(Faces.size());
         Faces.push_back(std::move(face));
@@ -411,69 +617,131 @@ std::shared_ptr<const TTextRun> TTextEngine::Run(int face, std::string_view text
     TImpl& d = *FImpl;
     if (auto* found = d.Runs.Find(TRunKeyView{face, text})) return *found;
     std::string clean = SanitizeUtf8(text, std::string_view("\0\r\n", 3));
-    PangoRectangle logical{};
-    pango_layout_get_pixel_extents(d.Face(face).LayoutFor(clean), nullptr, &logical);
-    auto run = std::make_shared<TTextRun>(face, std::move(clean), std::max(0, logical.x + logical.width));
+    auto shape = Shape(d.Face(face), clean);
+    // Pixels covering the logical extent, as a layout's pixel extents do.
+    auto run = std::make_shared<TTextRun>(face, std::move(clean), std::max(0, CeilPixels(shape->Width)));
+    run->FShape = std::move(shape);
     return d.Runs.Insert(TRunKey{face, std::string(text)}, std::move(run));
+}
+
+const TShapedLine& TTextEngine::ShapeOf(const TTextRun& run) {
+    if (run.FShape == nullptr) run.FShape = Shape(FImpl->Face(run.Face()), run.Text());
+    return *run.FShape;
 }
 
 std::pair<int, int> TTextEngine::CharSpan(const TTextRun& run, std::size_t index) {
     if (index >= run.Text().size()) return {run.Width(), run.Width()};
-    PangoLayout* layout = FImpl->Face(run.Face()).LayoutFor(run.Text());
-    PangoRectangle pos{};
-    pango_layout_index_to_pos(layout, static_cast<int>(index), &pos);
-    const int a = Pixels(pos.x);
-    const int b = Pixels(pos.x + pos.width);
-    return {std::min(a, b), std::max(a, b)};
+    const auto i = static_cast<int>(index);
+    const TShapedLine& line = ShapeOf(run);
+    const std::string& all = run.Text();
+    const int length = static_cast<int>(all.size());
+    if (line.LogAttrs.empty()) {
+        // A character and the marks that combine with it are one place for
+        // the cursor, as they are for a layout.
+        line.LogAttrs.resize(static_cast<std::size_t>(g_utf8_strlen(all.data(), length)) + 1);
+        pango_get_log_attrs(all.data(), length, -1, pango_context_get_language(FImpl->Face(run.Face()).Context),
+                            line.LogAttrs.data(), static_cast<int>(line.LogAttrs.size()));
+    }
+    for (const TShapedLine::TPiece& p : line.Pieces) {
+        if (i < p.Item->offset || i >= p.Item->offset + p.Item->length) continue;
+        char* text = const_cast<char*>(all.data()) + p.Item->offset;  // Pango only reads it
+        PangoLogAttr* attrs = line.LogAttrs.data() + g_utf8_pointer_to_offset(all.data(), text);
+        // The edges of the whole character a byte belongs to: the leading
+        // one from where its cluster starts, the trailing one from its last
+        // combining mark, within this piece.
+        const char* begin = text;
+        const char* end = text + p.Item->length;
+        auto offsetOf = [&](const char* at) { return g_utf8_pointer_to_offset(begin, at); };
+        const char* lead = all.data() + i;
+        while (lead > begin && !attrs[offsetOf(lead)].is_cursor_position) lead = g_utf8_prev_char(lead);
+        const char* trail = all.data() + i;
+        for (const char* next = g_utf8_next_char(trail); next < end && !attrs[offsetOf(next)].is_cursor_position;
+             next = g_utf8_next_char(next)) {
+            trail = next;
+        }
+        int leading = 0;
+        int trailing = 0;
+        pango_glyph_string_index_to_x_full(p.Glyphs, text, p.Item->length, &p.Item->analysis, attrs,
+                                           static_cast<int>(lead - begin), FALSE, &leading);
+        pango_glyph_string_index_to_x_full(p.Glyphs, text, p.Item->length, &p.Item->analysis, attrs,
+                                           static_cast<int>(trail - begin), TRUE, &trailing);
+        const int a = Pixels(p.X + leading);
+        const int b = Pixels(p.X + trailing);
+        return {std::min(a, b), std::max(a, b)};
+    }
+    return {run.Width(), run.Width()};
 }
 
 const TGlyphMask& TTextEngine::Mask(const TTextRun& run) {
     if (run.FMask) return *run.FMask;
     TGlyphMask& mask = run.FMask.emplace();
     if (run.Text().empty()) return mask;
-    TFace& face = FImpl->Face(run.Face());
-    PangoLayout* layout = face.LayoutFor(run.Text());
-    PangoRectangle ink{};
-    pango_layout_get_pixel_extents(layout, &ink, nullptr);
-    const int width = std::min(ink.width, MaxMaskSide);
-    const int height = std::min(ink.height, MaxMaskSide);
-    if (width <= 0 || height <= 0) return mask;
+    const TFace& face = FImpl->Face(run.Face());
+    const TShapedLine& line = ShapeOf(run);
+    const int baseline = Pixels(line.Baseline);
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    // The ink in pixels, widened to whole pixels as a layout's are, and
+    // the rows of the underline and strike-out across the text's width.
+    PangoRectangle ink{};
+    for (const TShapedLine::TPiece& p : line.Pieces) {
+        PangoRectangle r{};
+        pango_glyph_string_extents(p.Glyphs, p.Item->analysis.font, &r, nullptr);
+        r.x += p.X;
+        r.y += line.Baseline - p.YOffset;
+        AddRect(ink, r);
+    }
+    pango_extents_to_pixels(&ink, nullptr);
+    const int width = run.Width();
+    PangoRectangle underline{0, baseline + face.Metrics.UnderlineOffset, width, face.Metrics.UnderlineThickness};
+    PangoRectangle strike{0, baseline - Pixels(face.Lines.StrikePosition), width,
+                          std::max(1, Pixels(face.Lines.StrikeThickness))};
+    if (face.Underline) AddRect(ink, underline);
+    if (face.StrikeOut) AddRect(ink, strike);
+    const int maskWidth = std::min(ink.width, MaxMaskSide);
+    const int maskHeight = std::min(ink.height, MaxMaskSide);
+    if (maskWidth <= 0 || maskHeight <= 0) return mask;
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return mask;  // out of memory: the text is not drawn
     }
     cairo_t* cr = cairo_create(surface);
-    cairo_move_to(cr, -ink.x, -ink.y);
-    pango_cairo_show_layout(cr, layout);
+    const double top = static_cast<double>(-ink.y) + static_cast<double>(line.Baseline) / PANGO_SCALE;
+    for (const TShapedLine::TPiece& p : line.Pieces) {
+        cairo_move_to(cr, static_cast<double>(-ink.x) + static_cast<double>(p.X) / PANGO_SCALE,
+                      top - static_cast<double>(p.YOffset) / PANGO_SCALE);
+        pango_cairo_show_glyph_string(cr, p.Item->analysis.font, p.Glyphs);
+    }
+    for (const auto& [on, r] : {std::pair{face.Underline, underline}, std::pair{face.StrikeOut, strike}}) {
+        if (!on) continue;
+        cairo_rectangle(cr, r.x - ink.x, r.y - ink.y, r.width, r.height);
+        cairo_fill(cr);
+    }
     cairo_destroy(cr);
     cairo_surface_flush(surface);
 
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
-    const auto w = static_cast<std::size_t>(width);
-    mask.Alpha.resize(w * static_cast<std::size_t>(height));
-    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+    const auto w = static_cast<std::size_t>(maskWidth);
+    mask.Alpha.resize(w * static_cast<std::size_t>(maskHeight));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(maskHeight); ++y) {
         std::memcpy(mask.Alpha.data() + y * w, data + y * stride, w);
     }
     cairo_surface_destroy(surface);
 
     // The line's baseline is the face's, whatever fallback font Pango used.
-    const int baseline = Pixels(pango_layout_get_baseline(layout));
     mask.X = ink.x;
     mask.Y = ink.y + face.Metrics.Ascent - baseline;
-    mask.Width = width;
-    mask.Height = height;
+    mask.Width = maskWidth;
+    mask.Height = maskHeight;
     return mask;
 }
 
 std::string TTextEngine::FamilyFor(int face, std::string_view text) {
-    PangoLayout* layout = FImpl->Face(face).LayoutFor(SanitizeUtf8(text, std::string_view("\0\r\n", 3)));
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-    if (line == nullptr || line->runs == nullptr) return {};
-    const auto* item = static_cast<const PangoGlyphItem*>(line->runs->data);
-    PangoFontDescription* described = pango_font_describe(item->item->analysis.font);
+    const auto line = Shape(FImpl->Face(face), SanitizeUtf8(text, std::string_view("\0\r\n", 3)));
+    if (line->Pieces.empty()) return {};
+    PangoFontDescription* described = pango_font_describe(line->Pieces.front().Item->analysis.font);
     const char* family = pango_font_description_get_family(described);
     std::string result = family != nullptr ? EnglishFamily(family) : std::string();
     pango_font_description_free(described);
@@ -481,13 +749,16 @@ std::string TTextEngine::FamilyFor(int face, std::string_view text) {
 }
 
 int TTextEngine::UnknownGlyphs(int face, std::string_view text) {
-    return pango_layout_get_unknown_glyphs_count(
-        FImpl->Face(face).LayoutFor(SanitizeUtf8(text, std::string_view("\0\r\n", 3))));
+    const auto line = Shape(FImpl->Face(face), SanitizeUtf8(text, std::string_view("\0\r\n", 3)));
+    int unknown = 0;
+    for (const TShapedLine::TPiece& p : line->Pieces) {
+        for (int g = 0; g < p.Glyphs->num_glyphs; ++g) {
+            if ((p.Glyphs->glyphs[g].glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0) ++unknown;
+        }
+    }
+    return unknown;
 }
 
-void TTextEngine::ClearTextCache() {
-    FImpl->Runs.Clear();
-    for (auto& face : FImpl->Faces) face->HasLayoutText = false;
-}
+void TTextEngine::ClearTextCache() { FImpl->Runs.Clear(); }
 
 }  // namespace pickchar

@@ -45,6 +45,9 @@ struct TGlyphMask {
     std::vector<std::uint8_t> Alpha;  // Width * Height, row by row
 };
 
+// The glyphs of a text as the engine shaped them; its own business.
+struct TShapedLine;
+
 // One line of text in one face. Its mask is rendered on the first draw, so
 // texts that are only measured never pay for it.
 class TTextRun {
@@ -60,6 +63,9 @@ private:
     int FFace;
     std::string FText;
     int FWidth;
+    // Kept from measuring for CharSpan and Mask; shaped again on demand for
+    // a run made outside the engine.
+    mutable std::shared_ptr<const TShapedLine> FShape;
     mutable std::optional<TGlyphMask> FMask;
 };
 
@@ -104,6 +110,8 @@ public:
 private:
     TTextEngine();
     ~TTextEngine();
+    // The run's glyphs, shaped now if the run was made outside the engine.
+    const TShapedLine& ShapeOf(const TTextRun& run);
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };

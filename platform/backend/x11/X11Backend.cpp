@@ -293,6 +293,9 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 int ClampSide(int side) { return std::clamp(side, 1, TSurface::MaxSide); }
 
+constexpr long EventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                           EnterWindowMask | LeaveWindowMask | FocusChangeMask | ExposureMask | StructureNotifyMask;
+
 }  // namespace
 
 class TX11Window;
@@ -310,6 +313,7 @@ public:
     std::unique_ptr<TX11Window> CreateWindow(const TNativeWindowParams& params, TWindowEvents& events);
     bool DispatchPending();
     bool Wait(std::optional<std::chrono::milliseconds> timeout);
+    void Flush();
     void ShowMessage(std::string_view title, std::string_view text);
 
     Atom WM_PROTOCOLS = 0;
@@ -322,6 +326,10 @@ public:
     Atom NET_WM_WINDOW_TYPE_DIALOG = 0;
 
     XIM InputMethod() const { return FInputMethod; }
+    // Opens the input method when the first key arrives rather than with
+    // the connection: reading the locale's compose table is most of the
+    // client's own work on a start that shows a window and exits.
+    void InputNeeded();
     TX11Window* Focused() const { return FFocused; }
     // The back buffer's pixels are the default visual's own, so XPutImage
     // shows them unchanged.
@@ -339,6 +347,7 @@ private:
     Display* FDisplay;
     int FScreen;
     XIM FInputMethod = nullptr;
+    bool FInputMethodTried = false;
     XIMStyle FInputStyle = 0;
     bool FDirectPixels = false;
     std::unordered_map<Window, TX11Window*> FWindows;
@@ -366,10 +375,14 @@ public:
     Window Id() const { return FWindow; }
     bool InputMethodEnabled() const { return FInputMethodEnabled; }
     bool HasFocus() const { return FHasFocus; }
+    // Shown, and holding a presented picture until MapNotify comes.
+    bool AwaitsMap() const { return FShown && !FMapped && !FPresentOnMap.IsEmpty(); }
     void HandleEvent(XEvent& event);
     // The connection goes first: the X resources go with it.
     void Orphan();
     void InputMethodGone() { FInputContext = nullptr; }
+    // For the input method the connection opened; nothing for hint windows.
+    void CreateInputContext();
 
 private:
     void WriteTitle();
@@ -404,6 +417,11 @@ private:
     // dropped it; shown on MapNotify, for windows (hints) that paint once
     // and ignore Exposed.
     TRect FPresentOnMap;
+    // What MapNotify showed, and the request that showed it: the Expose
+    // events the map caused were queued before that request and ask for
+    // no more than it put there.
+    TRect FShownOnMap;
+    unsigned long FShownOnMapSerial = 0;
     // The code each held key reported on its press, -1 for keys not held:
     // the release reports the same code even when the keyboard mapping
     // changed meanwhile, and only keys whose press was reported.
@@ -457,15 +475,25 @@ TX11Connection::TX11Connection(Display* display) : FDisplay(display), FScreen(XD
     // Held keys repeat their presses without releases in between.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(FDisplay, True, &supported);
-    WM_PROTOCOLS = XInternAtom(FDisplay, "WM_PROTOCOLS", False);
-    WM_DELETE_WINDOW = XInternAtom(FDisplay, "WM_DELETE_WINDOW", False);
-    UTF8_STRING = XInternAtom(FDisplay, "UTF8_STRING", False);
-    NET_WM_NAME = XInternAtom(FDisplay, "_NET_WM_NAME", False);
-    NET_WM_WINDOW_TYPE = XInternAtom(FDisplay, "_NET_WM_WINDOW_TYPE", False);
-    NET_WM_WINDOW_TYPE_NORMAL = XInternAtom(FDisplay, "_NET_WM_WINDOW_TYPE_NORMAL", False);
-    NET_WM_WINDOW_TYPE_TOOLTIP = XInternAtom(FDisplay, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
-    NET_WM_WINDOW_TYPE_DIALOG = XInternAtom(FDisplay, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    OpenInputMethod();
+    // One round trip for all of them.
+    std::array<char*, 8> names{const_cast<char*>("WM_PROTOCOLS"),
+                               const_cast<char*>("WM_DELETE_WINDOW"),
+                               const_cast<char*>("UTF8_STRING"),
+                               const_cast<char*>("_NET_WM_NAME"),
+                               const_cast<char*>("_NET_WM_WINDOW_TYPE"),
+                               const_cast<char*>("_NET_WM_WINDOW_TYPE_NORMAL"),
+                               const_cast<char*>("_NET_WM_WINDOW_TYPE_TOOLTIP"),
+                               const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG")};
+    std::array<Atom, 8> atoms{};
+    XInternAtoms(FDisplay, names.data(), static_cast<int>(names.size()), False, atoms.data());
+    WM_PROTOCOLS = atoms[0];
+    WM_DELETE_WINDOW = atoms[1];
+    UTF8_STRING = atoms[2];
+    NET_WM_NAME = atoms[3];
+    NET_WM_WINDOW_TYPE = atoms[4];
+    NET_WM_WINDOW_TYPE_NORMAL = atoms[5];
+    NET_WM_WINDOW_TYPE_TOOLTIP = atoms[6];
+    NET_WM_WINDOW_TYPE_DIALOG = atoms[7];
     FDirectPixels = CheckDirectPixels();
 }
 
@@ -535,6 +563,14 @@ void TX11Connection::OpenInputMethod() {
     XSetIMValues(FInputMethod, XNDestroyCallback, &destroyed, nullptr);
 }
 
+void TX11Connection::InputNeeded() {
+    if (FInputMethodTried) return;
+    FInputMethodTried = true;
+    OpenInputMethod();
+    if (FInputMethod == nullptr) return;
+    for (auto& [id, window] : FWindows) window->CreateInputContext();
+}
+
 // The input method's server went away; Xlib has freed its contexts.
 void TX11Connection::InputMethodDestroyed(XIM, XPointer self, XPointer) {
     auto* connection = reinterpret_cast<TX11Connection*>(self);
@@ -575,6 +611,25 @@ bool TX11Connection::Wait(std::optional<std::chrono::milliseconds> timeout) {
     return true;
 }
 
+// What a window presented before its MapNotify is held back until then, so
+// a sync alone would not put it on the server. Without a window manager the
+// events that the first sync reads include that MapNotify; with one, the
+// map comes when the manager has framed the window.
+void TX11Connection::Flush() {
+    XSync(FDisplay, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto waiting = [this] {
+        return std::any_of(FWindows.begin(), FWindows.end(), [](const auto& w) { return w.second->AwaitsMap(); });
+    };
+    DispatchPending();
+    while (waiting()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !Wait(left)) break;
+    }
+    XSync(FDisplay, False);
+}
+
 void TX11Connection::Dispatch(XEvent& event) {
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
@@ -583,6 +638,7 @@ void TX11Connection::Dispatch(XEvent& event) {
     const auto found = FWindows.find(event.xany.window);
     TX11Window* window = found != FWindows.end() ? found->second : nullptr;
     const bool key = event.type == KeyPress || event.type == KeyRelease;
+    if (window != nullptr && key) InputNeeded();
     // A window whose input method is off sees its keys before the input
     // method can take them.
     const bool filter = FInputMethod != nullptr && !(key && window != nullptr && !window->InputMethodEnabled());
@@ -640,8 +696,7 @@ TX11Window::TX11Window(TX11Connection& connection, const TNativeWindowParams& pa
     attributes.background_pixmap = 0;
     attributes.bit_gravity = NorthWestGravity;
     attributes.override_redirect = FPopup ? True : False;
-    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            EnterWindowMask | LeaveWindowMask | FocusChangeMask | ExposureMask | StructureNotifyMask;
+    attributes.event_mask = EventMask;
     FWindow = XCreateWindow(d, XRootWindow(d, screen), FBounds.Left, FBounds.Top, static_cast<unsigned>(FWidth),
                             static_cast<unsigned>(FHeight), 0, CopyFromParent, InputOutput, nullptr,
                             CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask, &attributes);
@@ -665,18 +720,26 @@ TX11Window::TX11Window(TX11Connection& connection, const TNativeWindowParams& pa
     WriteNormalHints();
     WriteTitle();
 
-    if (XIM im = connection.InputMethod(); im != nullptr && !FPopup) {
-        FInputContext = XCreateIC(im, XNInputStyle, connection.InputStyle(), XNClientWindow, FWindow,
-                                  XNFocusWindow, FWindow, nullptr);
-        unsigned long wanted = 0;
-        if (FInputContext != nullptr && XGetICValues(FInputContext, XNFilterEvents, &wanted, nullptr) == nullptr) {
-            XSelectInput(d, FWindow, attributes.event_mask | static_cast<long>(wanted));
-        }
-    }
+    CreateInputContext();
     if (connection.DirectPixels())
         FGC = XCreateGC(d, FWindow, 0, nullptr);
     else
         FXSurface = cairo_xlib_surface_create(d, FWindow, XDefaultVisual(d, screen), FWidth, FHeight);
+}
+
+void TX11Window::CreateInputContext() {
+    if (FConnection == nullptr || FPopup || FInputContext != nullptr) return;
+    XIM im = FConnection->InputMethod();
+    if (im == nullptr) return;
+    FInputContext = XCreateIC(im, XNInputStyle, FConnection->InputStyle(), XNClientWindow, FWindow, XNFocusWindow,
+                              FWindow, nullptr);
+    unsigned long wanted = 0;
+    if (FInputContext != nullptr && XGetICValues(FInputContext, XNFilterEvents, &wanted, nullptr) == nullptr) {
+        XSelectInput(FConnection->Dpy(), FWindow, EventMask | static_cast<long>(wanted));
+    }
+    // Made after the window took the focus: the key that asked for it is
+    // filtered next.
+    if (FInputContext != nullptr && FHasFocus && FInputMethodEnabled) XSetICFocus(FInputContext);
 }
 
 TX11Window::~TX11Window() {
@@ -903,7 +966,8 @@ void TX11Window::HandleEvent(XEvent& event) {
             break;
         case Expose: {
             const XExposeEvent& e = event.xexpose;
-            FEvents.Exposed(Rect(e.x, e.y, e.x + e.width, e.y + e.height));
+            const TRect r = Rect(e.x, e.y, e.x + e.width, e.y + e.height);
+            if (e.serial >= FShownOnMapSerial || UnionRect(FShownOnMap, r) != FShownOnMap) FEvents.Exposed(r);
             TryFocus();
             break;
         }
@@ -915,6 +979,8 @@ void TX11Window::HandleEvent(XEvent& event) {
             if (!FPresentOnMap.IsEmpty()) {
                 const TRect r = FPresentOnMap;
                 FPresentOnMap = TRect{};
+                FShownOnMap = r;
+                FShownOnMapSerial = NextRequest(FConnection->Dpy());
                 Present(r);
             }
             TryFocus();
@@ -1117,6 +1183,8 @@ TSize TX11Backend::ScreenSize() const {
 void TX11Backend::ReportError(std::string_view title, std::string_view text) {
     FConnection->ShowMessage(title, text);
 }
+
+void TX11Backend::Flush() { FConnection->Flush(); }
 
 unsigned long TX11Backend::WindowId(const TNativeWindow& window) {
     const auto* x11 = dynamic_cast<const TX11Window*>(&window);

@@ -39,6 +39,9 @@ public:
     // A small window with the text, closed by a click, a key or its close
     // button; it does not hold up the loop.
     void ReportError(std::string_view title, std::string_view text) override;
+    // Also waits, for up to two seconds, for shown windows whose map the
+    // server has not reported yet, so what they presented reaches it.
+    void Flush() override;
 
     // The X window id of a native window made by this backend, 0 for any
     // other native window; for tools that drive the window from outside.
