@@ -274,7 +274,6 @@ struct TShapedLine {
     };
     std::vector<TPiece> Pieces;  // left to right
     int Width = 0;               // logical, Pango units
-    int Baseline = 0;            // below the line's top: its highest logical ascent, Pango units
     // Where the cursor can stand, by character; made for the first CharSpan.
     mutable std::vector<PangoLogAttr> LogAttrs;
 
@@ -349,6 +348,31 @@ private:
     std::optional<hb_position_t> FFirst;
 };
 
+// The line's baseline below its top: the highest logical ascent of its
+// pieces, in Pango units. Only drawing needs it; it asks the fonts for
+// their extents, which opens their faces for rendering, and so a text that
+// is only measured (a control sizing itself with a font it never draws in)
+// never opens its font's face.
+int BaselineOf(const TShapedLine& line) {
+    int baseline = 0;
+    for (const TShapedLine::TPiece& p : line.Pieces) {
+        // Every glyph of a font has the font's logical ascent, except the
+        // boxes drawn for characters no font has; a real glyph's extents
+        // would load and hint its outline.
+        bool unknown = false;
+        for (int g = 0; g < p.Glyphs->num_glyphs; ++g) {
+            unknown |= (p.Glyphs->glyphs[g].glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0;
+        }
+        PangoRectangle extent{};
+        if (unknown)
+            pango_glyph_string_extents(p.Glyphs, p.Item->analysis.font, nullptr, &extent);
+        else
+            pango_font_get_glyph_extents(p.Item->analysis.font, PANGO_GLYPH_EMPTY, nullptr, &extent);
+        baseline = std::max(baseline, p.YOffset - extent.y);
+    }
+    return baseline;
+}
+
 // `text` is valid UTF-8 without line breaks, as Run makes it.
 std::shared_ptr<const TShapedLine> Shape(const TFace& face, const std::string& text) {
     auto line = std::make_shared<TShapedLine>();
@@ -367,20 +391,6 @@ std::shared_ptr<const TShapedLine> Shape(const TFace& face, const std::string& t
                                PANGO_SHAPE_ROUND_POSITIONS);
         const int yOffset = baselines.OffsetOf(*item);
         line->Pieces.push_back(TShapedLine::TPiece{item, glyphs, x, yOffset});
-        // Every glyph of a font has the font's logical ascent, except the
-        // boxes drawn for characters no font has; asking for a real glyph's
-        // extents would load and hint its outline, which a text that is
-        // only measured never needs.
-        bool unknown = false;
-        for (int g = 0; g < glyphs->num_glyphs; ++g) {
-            unknown |= (glyphs->glyphs[g].glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0;
-        }
-        PangoRectangle extent{};
-        if (unknown)
-            pango_glyph_string_extents(glyphs, item->analysis.font, nullptr, &extent);
-        else
-            pango_font_get_glyph_extents(item->analysis.font, PANGO_GLYPH_EMPTY, nullptr, &extent);
-        line->Baseline = std::max(line->Baseline, yOffset - extent.y);
         x += pango_glyph_string_get_width(glyphs);
     }
     g_list_free(visual);
@@ -678,7 +688,8 @@ const TGlyphMask& TTextEngine::Mask(const TTextRun& run) {
     if (run.Text().empty()) return mask;
     const TFace& face = FImpl->Face(run.Face());
     const TShapedLine& line = ShapeOf(run);
-    const int baseline = Pixels(line.Baseline);
+    const int baselineUnits = BaselineOf(line);
+    const int baseline = Pixels(baselineUnits);
 
     // The ink in pixels, widened to whole pixels as a layout's are, and
     // the rows of the underline and strike-out across the text's width.
@@ -687,7 +698,7 @@ const TGlyphMask& TTextEngine::Mask(const TTextRun& run) {
         PangoRectangle r{};
         pango_glyph_string_extents(p.Glyphs, p.Item->analysis.font, &r, nullptr);
         r.x += p.X;
-        r.y += line.Baseline - p.YOffset;
+        r.y += baselineUnits - p.YOffset;
         AddRect(ink, r);
     }
     pango_extents_to_pixels(&ink, nullptr);
@@ -707,7 +718,7 @@ const TGlyphMask& TTextEngine::Mask(const TTextRun& run) {
         return mask;  // out of memory: the text is not drawn
     }
     cairo_t* cr = cairo_create(surface);
-    const double top = static_cast<double>(-ink.y) + static_cast<double>(line.Baseline) / PANGO_SCALE;
+    const double top = static_cast<double>(-ink.y) + static_cast<double>(baselineUnits) / PANGO_SCALE;
     for (const TShapedLine::TPiece& p : line.Pieces) {
         cairo_move_to(cr, static_cast<double>(-ink.x) + static_cast<double>(p.X) / PANGO_SCALE,
                       top - static_cast<double>(p.YOffset) / PANGO_SCALE);

@@ -326,9 +326,10 @@ public:
     Atom NET_WM_WINDOW_TYPE_DIALOG = 0;
 
     XIM InputMethod() const { return FInputMethod; }
-    // Opens the input method when the first key arrives rather than with
-    // the connection: reading the locale's compose table is most of the
-    // client's own work on a start that shows a window and exits.
+    // Sets up the keyboard when the first key arrives rather than with the
+    // connection: reading the locale's compose table for the input method
+    // is most of the client's own work on a start that shows a window and
+    // exits, and the keyboard extension costs two round trips.
     void InputNeeded();
     TX11Window* Focused() const { return FFocused; }
     // The back buffer's pixels are the default visual's own, so XPutImage
@@ -347,7 +348,7 @@ private:
     Display* FDisplay;
     int FScreen;
     XIM FInputMethod = nullptr;
-    bool FInputMethodTried = false;
+    bool FInputMethodTried = false;  // and the keyboard set up
     XIMStyle FInputStyle = 0;
     bool FDirectPixels = false;
     std::unordered_map<Window, TX11Window*> FWindows;
@@ -472,9 +473,6 @@ private:
 TX11Connection::TX11Connection(Display* display) : FDisplay(display), FScreen(XDefaultScreen(display)) {
     XSetIOErrorHandler(OnIOError);
     XSetErrorHandler(OnXError);
-    // Held keys repeat their presses without releases in between.
-    Bool supported = False;
-    XkbSetDetectableAutoRepeat(FDisplay, True, &supported);
     // One round trip for all of them.
     std::array<char*, 8> names{const_cast<char*>("WM_PROTOCOLS"),
                                const_cast<char*>("WM_DELETE_WINDOW"),
@@ -566,6 +564,10 @@ void TX11Connection::OpenInputMethod() {
 void TX11Connection::InputNeeded() {
     if (FInputMethodTried) return;
     FInputMethodTried = true;
+    // Held keys repeat their presses without releases in between; asked
+    // for as the first key is taken, before any repeat of it can come.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(FDisplay, True, &supported);
     OpenInputMethod();
     if (FInputMethod == nullptr) return;
     for (auto& [id, window] : FWindows) window->CreateInputContext();
