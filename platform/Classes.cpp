@@ -13,6 +13,14 @@ bool SameIdent(std::string_view a, std::string_view b) {
     return true;
 }
 
+namespace {
+std::string NameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) c = static_cast<char>(UpCase(static_cast<unsigned char>(c)));
+    return key;
+}
+}  // namespace
+
 bool IsValidIdent(std::string_view name) {
     if (name.empty()) return false;
     auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
@@ -139,6 +147,7 @@ void TComponent::InsertComponent(TComponent* component) {
         throw EComponentError("A component named " + component->FName + " already exists");
     }
     FComponents.push_back(component);
+    if (!component->FName.empty()) FNames[NameKey(component->FName)] = component;
     component->FOwner = this;
     if (FComponentState.Contains(TComponentStateItem::csDesigning)) component->SetDesigning(true);
     for (TComponent* c : FComponents) {
@@ -152,6 +161,7 @@ void TComponent::RemoveComponent(TComponent* component) {
     auto it = std::find(FComponents.rbegin(), FComponents.rend(), component);
     if (it == FComponents.rend()) return;
     FComponents.erase(std::next(it).base());
+    if (!component->FName.empty()) FNames.erase(NameKey(component->FName));
     component->FOwner = nullptr;
     if (!FComponentState.Contains(TComponentStateItem::csDestroying)) {
         for (TComponent* c : FComponents) c->Notification(component, TOperation::opRemove);
@@ -163,10 +173,8 @@ void TComponent::Notification(TComponent*, TOperation) {}
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
     if (name.empty()) return nullptr;
-    for (TComponent* c : FComponents) {
-        if (SameIdent(c->FName, name)) return c;
-    }
-    return nullptr;
+    const auto it = FNames.find(NameKey(name));
+    return it != FNames.end() ? it->second : nullptr;
 }
 
 void TComponent::SetName(const std::string& value) {
@@ -179,6 +187,10 @@ void TComponent::SetName(const std::string& value) {
         if (other != nullptr && other != this) {
             throw EComponentError("A component named " + value + " already exists");
         }
+    }
+    if (FOwner != nullptr) {
+        if (!FName.empty()) FOwner->FNames.erase(NameKey(FName));
+        if (!value.empty()) FOwner->FNames[NameKey(value)] = this;
     }
     FName = value;
 }

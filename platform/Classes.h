@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -281,6 +282,9 @@ private:
     std::string FName;
     std::int32_t FTag = 0;
     std::vector<TComponent*> FComponents;
+    // The owned components by name, ASCII case folded, so a form of
+    // thousands of components is read without comparing every pair.
+    std::unordered_map<std::string, TComponent*> FNames;
     TComponentState FComponentState;
 };
 
