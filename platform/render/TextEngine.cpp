@@ -665,8 +665,10 @@ std::pair<int, int> TTextEngine::CharSpan(const TTextRun& run, std::size_t index
         const char* lead = all.data() + i;
         while (lead > begin && !attrs[offsetOf(lead)].is_cursor_position) lead = g_utf8_prev_char(lead);
         const char* trail = all.data() + i;
-        for (const char* next = g_utf8_next_char(trail); next < end && !attrs[offsetOf(next)].is_cursor_position;
-             next = g_utf8_next_char(next)) {
+        // glib's g_utf8_next_char casts the constness away; the same step by hand.
+        auto nextChar = [](const char* at) { return at + g_utf8_skip[static_cast<guchar>(*at)]; };
+        for (const char* next = nextChar(trail); next < end && !attrs[offsetOf(next)].is_cursor_position;
+             next = nextChar(next)) {
             trail = next;
         }
         int leading = 0;
