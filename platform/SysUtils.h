@@ -21,11 +21,15 @@ public:
 };
 
 // Base of every exception the layer and its components raise; the message
-// is always a finished text.
+// is always a finished text. Message() keeps every byte of it, a zero byte
+// quoted from a choice list included; what() ends at such a byte.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
-    std::string Message() const { return what(); }
+    explicit Exception(const std::string& message) : std::runtime_error(message), FMessage(message) {}
+    const std::string& Message() const { return FMessage; }
+
+private:
+    std::string FMessage;
 };
 
 // Replaces each "%s" of `pattern`, in order, with the next argument. The

@@ -29,8 +29,6 @@ std::string Show(const std::string& s) {
     return out + "\"";
 }
 
-// An exception's message ends at a zero byte, as every C string does.
-std::string AsMessage(const std::string& s) { return std::string(s.c_str()); }
 
 using Parse = PickCharTest;
 
@@ -117,7 +115,7 @@ TEST_F(Refusal, ATextThatListsNothingChangesNothing) {
         clicks.Attach(box);
         const TPickCharSnapshot before = TakeSnapshot(box);
 
-        EXPECT_EQ(PickCharErrorOf([&] { box.SetSelectStr(input); }), AsMessage("Invalid string (" + input + ")"))
+        EXPECT_EQ(PickCharErrorOf([&] { box.SetSelectStr(input); }), "Invalid string (" + input + ")")
             << "input " << Show(input);
         EXPECT_EQ(DescribeDifference(before, TakeSnapshot(box)), "") << "input " << Show(input);
         EXPECT_EQ(clicks.Count, 0);
@@ -197,7 +195,7 @@ TEST_F(StoreItem, RefusesAKeyOutsideThePrintableRange) {
     for (TChar key : {TChar{0}, TChar{' '}, TChar{127}, TChar{200}}) {
         const TPickCharSnapshot before = TakeSnapshot(*Box);
         EXPECT_EQ(PickCharErrorOf([&] { Box->StoreItem(key, "x"); }),
-                  AsMessage("Invalid Char (PickChar1 : "s + static_cast<char>(key) + ")"))
+                  "Invalid Char (PickChar1 : "s + static_cast<char>(key) + ")")
             << "key " << int{key};
         EXPECT_EQ(DescribeDifference(before, TakeSnapshot(*Box)), "");
     }
