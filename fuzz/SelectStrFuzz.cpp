@@ -111,9 +111,8 @@ void AssignOne(TFuzzPickChar& box, const std::string& text, bool japanese, std::
     } catch (const EPickCharError& e) {
         const TPickCharSnapshot after = TakeSnapshot(box);
         Require(after == before, "a refused text changed the box:\n" + DescribeDifference(before, after), text);
-        // The message ends at a zero byte, as every C string does.
-        const std::string expected =
-            std::string(((japanese ? "無効文字列です (" : "Invalid string (") + text + ")").c_str());
+        // The text is quoted whole, zero bytes and "%s" included.
+        const std::string expected = (japanese ? "無効文字列です (" : "Invalid string (") + text + ")";
         Require(e.Message() == expected, "the refusal says " + Show(e.Message()), text);
         Require(CheckChoiceList(after).empty(), "broken after a refusal:\n" + CheckChoiceList(after), text);
         return;
