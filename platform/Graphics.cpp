@@ -220,9 +220,10 @@ void TFont::SetHeight(int value) {
     Changed();
 }
 
-int TFont::Size() const { return -MulDiv(FHeight, 72, PixelsPerInch); }
+// Negated in 64 bits: the most negative int has no positive counterpart.
+int TFont::Size() const { return Saturate(-static_cast<long long>(MulDiv(FHeight, 72, PixelsPerInch))); }
 
-void TFont::SetSize(int value) { SetHeight(-MulDiv(value, PixelsPerInch, 72)); }
+void TFont::SetSize(int value) { SetHeight(Saturate(-static_cast<long long>(MulDiv(value, PixelsPerInch, 72)))); }
 
 void TFont::SetStyle(TFontStyles value) {
     if (value == FStyle) return;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -198,6 +200,11 @@ TEST_F(FontTest, SizeAndHeightConvertAt96PixelsPerInch) {
         Font.SetSize(c.Size);
         EXPECT_EQ(Font.Height(), c.Height) << "Size " << c.Size;
     }
+    // A form resource may hold any int; the ends saturate instead of overflowing.
+    Font.SetSize(INT_MIN);
+    EXPECT_EQ(Font.Height(), INT_MAX);
+    Font.SetHeight(INT_MIN);
+    EXPECT_EQ(Font.Size(), 1610612736);  // 2^31 * 72 / 96
 }
 
 TEST_F(FontTest, AssignFromAnotherClassRaisesConvertError) {

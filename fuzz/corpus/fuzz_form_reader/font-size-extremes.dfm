@@ -1,0 +1,4 @@
+object FuzzForm: TFuzzForm
+  Font.Size = -2147483648
+  Font.Height = -2147483648
+end
