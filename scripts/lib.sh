@@ -55,9 +55,21 @@ pickchar_make_locales() {
   export PICKCHAR_LOCPATH="$dir"
 }
 
-# Configures and builds one CMake preset.
+# Configures and builds one CMake preset (only the given targets, when
+# any). The build's output goes to build/<preset>.log and is shown only when
+# the build fails.
 pickchar_build() {
   local preset=$1
-  cmake --preset "$preset" -S "$PICKCHAR_ROOT" >/dev/null || die "cmake configure failed for preset $preset"
-  cmake --build --preset "$preset" -j "$(nproc)" || die "build failed for preset $preset"
+  shift
+  local log="$PICKCHAR_ROOT/build/$preset.log" targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  mkdir -p "$PICKCHAR_ROOT/build"
+  if ! cmake --preset "$preset" -S "$PICKCHAR_ROOT" >"$log" 2>&1; then
+    cat "$log" >&2
+    die "cmake configure failed for preset $preset (log: $log)"
+  fi
+  if ! cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}" >>"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    die "build failed for preset $preset (whole log: $log)"
+  fi
 }
