@@ -37,5 +37,9 @@ install(FILES
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/FormResources.cmake
   DESTINATION ${_pickchar_cmake_dir} RENAME PickCharFormResources.cmake)
 
+# The pkg-config file finds the prefix from where it lies, so the package
+# can be installed with `cmake --install --prefix` anywhere.
+file(RELATIVE_PATH PICKCHAR_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" PICKCHAR_PC_TO_PREFIX "${PICKCHAR_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/pickchar.pc.in ${PROJECT_BINARY_DIR}/pickchar.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/pickchar.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
