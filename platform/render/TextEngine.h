@@ -98,7 +98,7 @@ public:
     std::string FamilyFor(int face, std::string_view text);
     int UnknownGlyphs(int face, std::string_view text);
 
-    // The Windows names that are mapped onto installed faces.
+    // The font names that form resources carry, mapped onto installed faces.
     static const std::vector<TFontSubstitute>& Substitutes();
 
     // Forgets every measured text (faces stay); for measuring the uncached path.
