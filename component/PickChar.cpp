@@ -493,22 +493,10 @@ void TPickChar::AdjustBounds() {
     int newHeight = Height();
     const int frame = 2 * (FMargin / 2 + FBevelWidth);
 
-    // The screen context lets a box be sized before it has a window. The
-    // guard detaches it again whatever the measuring does.
-    struct TScreenContext {
-        TCanvas& Canvas;
-        HDC Dc;
-        explicit TScreenContext(TCanvas& canvas) : Canvas(canvas), Dc(GetDC(nullptr)) { Canvas.SetHandle(Dc); }
-        ~TScreenContext() {
-            Canvas.SetHandle(nullptr);
-            ReleaseDC(nullptr, Dc);
-        }
-        TScreenContext(const TScreenContext&) = delete;
-        TScreenContext& operator=(const TScreenContext&) = delete;
-    };
+    // The screen context lets a box be sized before it has a window.
     {
         TCanvas& canvas = *Canvas();
-        const TScreenContext screen(canvas);
+        const TCanvasDC screen(canvas);
         canvas.Font()->Assign(*FBoxFont);
         FBoxWidth = canvas.TextWidth(FLongestItem) + frame;
         // A caption of several lines keeps the size it was given.

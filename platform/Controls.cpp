@@ -735,21 +735,15 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanva
 TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::PaintControl(HDC dc) {
-    FCanvas->SetHandle(dc);
-    try {
-        // The window's background is erased in its colour first, as for any
-        // window, unless the control paints every pixel itself.
-        if (!ControlStyle().Contains(TControlStyleItem::csOpaque)) {
-            FCanvas->Brush()->SetColor(Color());
-            FCanvas->Brush()->SetStyle(TBrushStyle::bsSolid);
-            FCanvas->FillRect(ClientRect());
-        }
-        Paint();
-    } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        throw;
+    const TCanvasDC attached(*FCanvas, dc);
+    // The window's background is erased in its colour first, as for any
+    // window, unless the control paints every pixel itself.
+    if (!ControlStyle().Contains(TControlStyleItem::csOpaque)) {
+        FCanvas->Brush()->SetColor(Color());
+        FCanvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+        FCanvas->FillRect(ClientRect());
     }
-    FCanvas->SetHandle(nullptr);
+    Paint();
 }
 
 void TCustomControl::Paint() {}
@@ -767,14 +761,8 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas
 TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::PaintControl(HDC dc) {
-    FCanvas->SetHandle(dc);
-    try {
-        Paint();
-    } catch (...) {
-        FCanvas->SetHandle(nullptr);
-        throw;
-    }
-    FCanvas->SetHandle(nullptr);
+    const TCanvasDC attached(*FCanvas, dc);
+    Paint();
 }
 
 void TGraphicControl::Paint() {}

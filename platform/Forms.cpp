@@ -327,12 +327,13 @@ void TCustomForm::PaintInvalid() {
 }
 
 void TCustomForm::PaintRect(const TRect& rect) {
-    TDeviceContext dc(&FWindow->BackBuffer(), TPoint{0, 0}, rect);
-    FCanvas->SetHandle(&dc);
-    FCanvas->Brush()->SetColor(Color());
-    FCanvas->Brush()->SetStyle(TBrushStyle::bsSolid);
-    FCanvas->FillRect(rect);
-    FCanvas->SetHandle(nullptr);
+    {
+        TDeviceContext dc(&FWindow->BackBuffer(), TPoint{0, 0}, rect);
+        const TCanvasDC attached(*FCanvas, &dc);
+        FCanvas->Brush()->SetColor(Color());
+        FCanvas->Brush()->SetStyle(TBrushStyle::bsSolid);
+        FCanvas->FillRect(rect);
+    }
     PaintChildren(*this, TPoint{0, 0}, rect);
 }
 
@@ -615,13 +616,12 @@ THintWindow::~THintWindow() = default;
 
 void THintWindow::ActivateHint(TPoint screenPos, const std::string& text) {
     SetText(text);
-    HDC dc = GetDC(nullptr);
-    Canvas()->SetHandle(dc);
-    Canvas()->Font()->Assign(*Font());
     TRect r = Rect(0, 0, 300, 0);
-    Canvas()->DrawText(text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    Canvas()->SetHandle(nullptr);
-    ReleaseDC(nullptr, dc);
+    {
+        const TCanvasDC screen(*Canvas());
+        Canvas()->Font()->Assign(*Font());
+        Canvas()->DrawText(text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    }
     const int w = r.Width() + 8;
     const int h = r.Height() + 4;
     SetBounds(screenPos.X, screenPos.Y, w, h);

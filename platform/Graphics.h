@@ -346,6 +346,25 @@ private:
     TPoint FPenPos;
 };
 
+// Attaches a device context to a canvas for one scope and detaches it again
+// however the scope ends, so a canvas is never left pointing at a context
+// that is gone. Without a context given, the screen's, released at the end.
+class TCanvasDC {
+public:
+    TCanvasDC(TCanvas& canvas, HDC dc) : FCanvas(canvas) { canvas.SetHandle(dc); }
+    explicit TCanvasDC(TCanvas& canvas) : FCanvas(canvas), FScreen(GetDC(nullptr)) { canvas.SetHandle(FScreen); }
+    ~TCanvasDC() {
+        FCanvas.SetHandle(nullptr);
+        if (FScreen != nullptr) ReleaseDC(nullptr, FScreen);
+    }
+    TCanvasDC(const TCanvasDC&) = delete;
+    TCanvasDC& operator=(const TCanvasDC&) = delete;
+
+private:
+    TCanvas& FCanvas;
+    HDC FScreen = nullptr;
+};
+
 // The 3-D frame: `width` rings, each a polyline (left, bottom) -> (left,
 // top) -> (right, top) in `topColor` and (right, top) -> (right, bottom) ->
 // (left - 1, bottom) in `bottomColor`; `rect` shrinks by `width` on every side.

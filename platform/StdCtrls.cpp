@@ -91,14 +91,13 @@ void TLabel::Notification(TComponent* component, TOperation operation) {
 // line.
 void TLabel::AdjustBounds() {
     if (!FAutoSize || ComponentState().Contains(TComponentStateItem::csLoading)) return;
-    HDC dc = GetDC(nullptr);
-    Canvas()->SetHandle(dc);
-    Canvas()->Font()->Assign(*Font());
     TRect r = Rect(0, 0, FWordWrap ? Width() : 0x7FFF, 0);
-    std::string text = Caption().empty() ? std::string(" ") : Caption();
-    Canvas()->DrawText(text, r, DT_CALCRECT | DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0));
-    Canvas()->SetHandle(nullptr);
-    ReleaseDC(nullptr, dc);
+    {
+        const TCanvasDC screen(*Canvas());
+        Canvas()->Font()->Assign(*Font());
+        const std::string text = Caption().empty() ? std::string(" ") : Caption();
+        Canvas()->DrawText(text, r, DT_CALCRECT | DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0));
+    }
     int left = Left();
     if (FAlignment == taRightJustify) left += Width() - r.Width();
     SetBounds(left, Top(), r.Width(), r.Height());

@@ -1094,13 +1094,14 @@ void TX11Window::Configured(const XConfigureEvent& configure) {
 TX11MessageBox::TX11MessageBox(TX11Connection& connection, std::string_view title, std::string_view text)
     : FText(text) {
     if (connection.Focused() != nullptr) FReturnFocus = connection.Focused()->Id();
-    TCanvas canvas;
-    canvas.SetHandle(GetDC(nullptr));
     TRect textRect = Rect(0, 0, TextWidth, 0);
-    canvas.DrawText(FText, textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     TRect noteRect = Rect(0, 0, TextWidth, 0);
-    canvas.DrawText(Note, noteRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-    canvas.SetHandle(nullptr);
+    {
+        TCanvas canvas;
+        const TCanvasDC screen(canvas);
+        canvas.DrawText(FText, textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        canvas.DrawText(Note, noteRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    }
     FTextHeight = textRect.Height();
     const int width = std::max(textRect.Width(), noteRect.Width()) + 2 * Margin;
     const int height = FTextHeight + Margin + noteRect.Height() + 2 * Margin;
@@ -1123,7 +1124,7 @@ void TX11MessageBox::Paint() {
     TSurface& surface = FWindow->BackBuffer();
     TDeviceContext dc(&surface, TPoint{0, 0}, surface.Bounds());
     TCanvas canvas;
-    canvas.SetHandle(&dc);
+    const TCanvasDC attached(canvas, &dc);
     canvas.Brush()->SetColor(clBtnFace);
     canvas.FillRect(surface.Bounds());
     canvas.Brush()->SetStyle(TBrushStyle::bsClear);
@@ -1133,7 +1134,6 @@ void TX11MessageBox::Paint() {
     canvas.Font()->SetColor(clGrayText);
     TRect noteRect = Rect(Margin, textRect.Bottom + Margin, surface.Width() - Margin, surface.Height() - Margin);
     canvas.DrawText(Note, noteRect, DT_WORDBREAK | DT_NOPREFIX);
-    canvas.SetHandle(nullptr);
     FWindow->Present(surface.Bounds());
 }
 
