@@ -21,7 +21,13 @@ install(TARGETS ${_pickchar_libraries}
 # "component/PickChar.h" in the project and outside it alike.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/component
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pickchar
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h"
+  # The X11 backend's own files include Xlib; only its front header is public.
+  PATTERN "X11Connection.h" EXCLUDE
+  PATTERN "X11Headers.h" EXCLUDE
+  PATTERN "X11Keyboard.h" EXCLUDE
+  PATTERN "X11MessageBox.h" EXCLUDE
+  PATTERN "X11Window.h" EXCLUDE)
 
 set(_pickchar_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/PickChar)
 install(EXPORT PickCharTargets NAMESPACE PickChar:: DESTINATION ${_pickchar_cmake_dir})

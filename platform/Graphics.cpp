@@ -29,35 +29,6 @@ int MulDiv(int a, int b, int c) {
 
 }  // namespace
 
-// --- Geometry ---------------------------------------------------------------
-
-void InflateRect(TRect& rect, int dx, int dy) {
-    rect.Left = Saturate(static_cast<long long>(rect.Left) - dx);
-    rect.Top = Saturate(static_cast<long long>(rect.Top) - dy);
-    rect.Right = Saturate(static_cast<long long>(rect.Right) + dx);
-    rect.Bottom = Saturate(static_cast<long long>(rect.Bottom) + dy);
-}
-
-void OffsetRect(TRect& rect, int dx, int dy) {
-    rect.Left = Saturate(static_cast<long long>(rect.Left) + dx);
-    rect.Top = Saturate(static_cast<long long>(rect.Top) + dy);
-    rect.Right = Saturate(static_cast<long long>(rect.Right) + dx);
-    rect.Bottom = Saturate(static_cast<long long>(rect.Bottom) + dy);
-}
-
-TRect IntersectRect(const TRect& a, const TRect& b) {
-    const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                  std::min(a.Bottom, b.Bottom)};
-    return r.IsEmpty() ? TRect{} : r;
-}
-
-TRect UnionRect(const TRect& a, const TRect& b) {
-    if (a.IsEmpty()) return b.IsEmpty() ? TRect{} : b;
-    if (b.IsEmpty()) return a;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
-}
-
 // --- Colours ----------------------------------------------------------------
 
 namespace {
@@ -753,7 +724,7 @@ void TCanvas::LineTo(int x, int y) {
 
 TSize TCanvas::TextExtent(std::string_view text) const {
     TTextEngine& engine = TTextEngine::Instance();
-    const int face = engine.FaceOf(*FFont);
+    const int face = engine.FaceOf(FFont->Spec());
     return {engine.TextWidth(face, text), engine.Metrics(face).Height};
 }
 
@@ -761,7 +732,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     const TTarget t = TargetOf(FHandle);
     if (!t) return;
     TTextEngine& engine = TTextEngine::Instance();
-    const int face = engine.FaceOf(*FFont);
+    const int face = engine.FaceOf(FFont->Spec());
     const auto run = engine.Run(face, text);
     const TRect cell = t.ToSurface(Rect(x, y, Saturate(static_cast<long long>(x) + run->Width()),
                                         Saturate(static_cast<long long>(y) + engine.Metrics(face).Height)));
@@ -771,7 +742,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
 
 int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     TTextEngine& engine = TTextEngine::Instance();
-    const int face = engine.FaceOf(*FFont);
+    const int face = engine.FaceOf(FFont->Spec());
     const TFaceMetrics& metrics = engine.Metrics(face);
     const TTextBlock& block = LayoutText(face, text, format, Saturate(WidthOf(rect)));
     const int lineHeight = metrics.Height;

@@ -11,50 +11,12 @@
 #include <string_view>
 
 #include "platform/Classes.h"
+#include "platform/GraphicsTypes.h"
 
 namespace pickchar {
 
-// --- Geometry ---------------------------------------------------------------
-
-struct TPoint {
-    int X = 0;
-    int Y = 0;
-    friend bool operator==(TPoint, TPoint) = default;
-};
-
-struct TSize {
-    int cx = 0;
-    int cy = 0;
-    friend bool operator==(TSize, TSize) = default;
-};
-
-// (left, top, right, bottom); right and bottom are exclusive.
-struct TRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
-    friend bool operator==(const TRect&, const TRect&) = default;
-};
-
-constexpr TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
-// left -= dx, right += dx, top -= dy, bottom += dy; negative values shrink.
-void InflateRect(TRect& rect, int dx, int dy);
-void OffsetRect(TRect& rect, int dx, int dy);
-// The overlap of a and b, or an empty rectangle.
-TRect IntersectRect(const TRect& a, const TRect& b);
-// The smallest rectangle holding both; an empty one counts as nothing.
-TRect UnionRect(const TRect& a, const TRect& b);
-
 // --- Colours ----------------------------------------------------------------
 
-// 0x00BBGGRR for an RGB colour; with the top bit set, a system colour whose
-// low byte is its index in the system palette.
-using TColor = std::uint32_t;
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clMaroon = 0x000080;
@@ -104,8 +66,6 @@ constexpr TColor clInfoBk = clSystemColor | 24;
 // they resolve like any RGB value (top byte cleared).
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
-// What Pixels reports for a point outside the surface or the clip.
-constexpr TColor CLR_INVALID = 0xFFFFFFFF;
 
 // Resolves a system colour through the fixed classic palette; an RGB colour
 // is returned unchanged (with its top byte cleared).
@@ -115,32 +75,8 @@ const TIdentMap& ColorIdents();
 
 // --- Fonts ------------------------------------------------------------------
 
-using TFontCharset = std::uint8_t;
-constexpr TFontCharset ANSI_CHARSET = 0;
-constexpr TFontCharset DEFAULT_CHARSET = 1;
-constexpr TFontCharset SYMBOL_CHARSET = 2;
-constexpr TFontCharset MAC_CHARSET = 77;
-constexpr TFontCharset SHIFTJIS_CHARSET = 128;
-constexpr TFontCharset HANGEUL_CHARSET = 129;
-constexpr TFontCharset JOHAB_CHARSET = 130;
-constexpr TFontCharset GB2312_CHARSET = 134;
-constexpr TFontCharset CHINESEBIG5_CHARSET = 136;
-constexpr TFontCharset GREEK_CHARSET = 161;
-constexpr TFontCharset TURKISH_CHARSET = 162;
-constexpr TFontCharset VIETNAMESE_CHARSET = 163;
-constexpr TFontCharset HEBREW_CHARSET = 177;
-constexpr TFontCharset ARABIC_CHARSET = 178;
-constexpr TFontCharset BALTIC_CHARSET = 186;
-constexpr TFontCharset RUSSIAN_CHARSET = 204;
-constexpr TFontCharset THAI_CHARSET = 222;
-constexpr TFontCharset EASTEUROPE_CHARSET = 238;
-constexpr TFontCharset OEM_CHARSET = 255;
 // ANSI_CHARSET, SHIFTJIS_CHARSET, ... for the form format.
 const TIdentMap& CharsetIdents();
-
-enum class TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-using TFontStyles = TSet<TFontStyle, std::uint8_t>;
-enum class TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
 
 // Base of fonts, brushes and pens: OnChange runs once for every assignment
 // that changes the object.
@@ -189,6 +125,8 @@ public:
     // anything changed.
     void Assign(const TPersistent& source) override;
     bool SameAs(const TFont& other) const;
+    // What chooses the font's face; valid while the font is unchanged.
+    TFontSpec Spec() const { return {FName, FHeight, FStyle, FCharset, FPitch}; }
 
 private:
     std::string FName = "MS Sans Serif";

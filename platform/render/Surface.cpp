@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/SysUtils.h"
+
 namespace pickchar {
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Graphics.h"
+#include "platform/GraphicsTypes.h"
 
 // The cairo type, declared so that this header stays free of cairo.
 typedef struct _cairo_surface cairo_surface_t;

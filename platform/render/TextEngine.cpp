@@ -85,9 +85,9 @@ struct TFaceKey {
     friend bool operator==(const TFaceKey&, const TFaceKey&) = default;
 };
 
-bool Matches(const TFaceKey& key, const TFont& font) {
-    return key.Height == font.Height() && key.Style == font.Style().ToBits() && key.Charset == font.Charset() &&
-           key.Pitch == font.Pitch() && key.Name == font.Name();
+bool Matches(const TFaceKey& key, const TFontSpec& font) {
+    return key.Height == font.Height && key.Style == font.Style.ToBits() && key.Charset == font.Charset &&
+           key.Pitch == font.Pitch && key.Name == font.Name;
 }
 
 struct TFaceKeyHash {
@@ -612,10 +612,10 @@ TTextEngine& TTextEngine::Instance() {
 TTextEngine::TTextEngine() : FImpl(std::make_unique<TImpl>()) {}
 TTextEngine::~TTextEngine() = default;
 
-int TTextEngine::FaceOf(const TFont& font) {
+int TTextEngine::FaceOf(const TFontSpec& font) {
     TImpl& d = *FImpl;
     if (d.LastFace >= 0 && Matches(d.Face(d.LastFace).Key, font)) return d.LastFace;
-    TFaceKey key{font.Name(), font.Height(), font.Style().ToBits(), font.Charset(), font.Pitch()};
+    TFaceKey key{std::string(font.Name), font.Height, font.Style.ToBits(), font.Charset, font.Pitch};
     auto it = d.FaceIds.find(key);
     d.LastFace = it != d.FaceIds.end() ? it->second : d.MakeFace(key);
     return d.LastFace;

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Graphics.h"
+#include "platform/GraphicsTypes.h"
 
 namespace pickchar {
 
@@ -79,9 +79,9 @@ public:
     // The process's engine, made on first use; fonts load then.
     static TTextEngine& Instance();
 
-    // The face for the font's name, height, style, charset and pitch (not
-    // its colour). Face numbers stay valid for the life of the process.
-    int FaceOf(const TFont& font);
+    // The face for a font's name, height, style, charset and pitch. Face
+    // numbers stay valid for the life of the process.
+    int FaceOf(const TFontSpec& font);
     const TFaceMetrics& Metrics(int face) const;
 
     // `text` as one line. Invalid UTF-8 shows as U+FFFD; NUL, CR and LF are

@@ -30,7 +30,7 @@ std::unique_ptr<TFont> MakeFont(const std::string& name, int height, TFontCharse
     return font;
 }
 
-int FaceOf(const std::unique_ptr<TFont>& font) { return TTextEngine::Instance().FaceOf(*font); }
+int FaceOf(const std::unique_ptr<TFont>& font) { return TTextEngine::Instance().FaceOf(font->Spec()); }
 
 TEST(TextEngineTest, FormFontNamesResolveToInstalledFaces) {
     struct Case {

@@ -1,0 +1,208 @@
+#include "platform/backend/x11/X11Connection.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/backend/x11/X11MessageBox.h"
+#include "platform/backend/x11/X11Window.h"
+
+namespace pickchar {
+
+namespace {
+
+int OnIOError(Display*) {
+    std::fputs("The connection to the X server was lost.\n", stderr);
+    std::fflush(nullptr);
+    // Nothing of the layer may run now: its destructors would talk to the
+    // server that is gone.
+    std::_Exit(3);
+}
+
+int OnXError(Display* display, XErrorEvent* error) {
+    std::array<char, 256> text{};
+    XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
+    std::fprintf(stderr, "X error: %s (request %u.%u, resource 0x%lx)\n", text.data(),
+                 static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code),
+                 error->resourceid);
+    std::fflush(stderr);
+    return 0;
+}
+
+}  // namespace
+
+TX11Connection::TX11Connection(Display* display)
+    : FDisplay(display), FScreen(XDefaultScreen(display)), FInputMethod(display) {
+    XSetIOErrorHandler(OnIOError);
+    XSetErrorHandler(OnXError);
+    // One round trip for all of them.
+    std::array<char*, 8> names{const_cast<char*>("WM_PROTOCOLS"),
+                               const_cast<char*>("WM_DELETE_WINDOW"),
+                               const_cast<char*>("UTF8_STRING"),
+                               const_cast<char*>("_NET_WM_NAME"),
+                               const_cast<char*>("_NET_WM_WINDOW_TYPE"),
+                               const_cast<char*>("_NET_WM_WINDOW_TYPE_NORMAL"),
+                               const_cast<char*>("_NET_WM_WINDOW_TYPE_TOOLTIP"),
+                               const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG")};
+    std::array<Atom, 8> atoms{};
+    XInternAtoms(FDisplay, names.data(), static_cast<int>(names.size()), False, atoms.data());
+    WM_PROTOCOLS = atoms[0];
+    WM_DELETE_WINDOW = atoms[1];
+    UTF8_STRING = atoms[2];
+    NET_WM_NAME = atoms[3];
+    NET_WM_WINDOW_TYPE = atoms[4];
+    NET_WM_WINDOW_TYPE_NORMAL = atoms[5];
+    NET_WM_WINDOW_TYPE_TOOLTIP = atoms[6];
+    NET_WM_WINDOW_TYPE_DIALOG = atoms[7];
+    FDirectPixels = CheckDirectPixels();
+    FInputMethod.OnDestroyed = [this] {
+        for (auto& [id, window] : FWindows) window->InputMethodGone();
+    };
+}
+
+// Cairo's ARGB32 in memory is what a 24-bit TrueColor visual with 32 bits
+// per pixel holds: the server ignores the top byte, and Xlib swaps bytes
+// for a server of the other byte order.
+bool TX11Connection::CheckDirectPixels() const {
+    const Visual* visual = XDefaultVisual(FDisplay, FScreen);
+    const int depth = XDefaultDepth(FDisplay, FScreen);
+    if (visual->c_class != TrueColor || visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 ||
+        visual->blue_mask != 0xFF || depth != 24) {
+        return false;
+    }
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(FDisplay, &count);
+    bool found = false;
+    for (int i = 0; formats != nullptr && i < count; ++i) {
+        if (formats[i].depth == depth && formats[i].bits_per_pixel == 32) found = true;
+    }
+    if (formats != nullptr) XFree(formats);
+    return found;
+}
+
+TX11Connection::~TX11Connection() {
+    FMessageBoxes.clear();
+    // Windows that outlive the backend keep working as inert objects.
+    const auto windows = FWindows;
+    for (auto& [id, window] : windows) window->Orphan();
+    FWindows.clear();
+    FInputMethod.Close();
+    XCloseDisplay(FDisplay);
+}
+
+std::unique_ptr<TX11Window> TX11Connection::CreateWindow(const TNativeWindowParams& params, TWindowEvents& events) {
+    auto window = std::make_unique<TX11Window>(*this, params, events);
+    FWindows.emplace(window->Id(), window.get());
+    return window;
+}
+
+void TX11Connection::FocusLost(TX11Window& window) {
+    if (FFocused == &window) FFocused = nullptr;
+}
+
+void TX11Connection::WindowDestroyed(TX11Window& window) {
+    FWindows.erase(window.Id());
+    FocusLost(window);
+}
+
+bool TX11Connection::DispatchPending() {
+    bool any = false;
+    while (XPending(FDisplay) > 0) {
+        XEvent event;
+        XNextEvent(FDisplay, &event);
+        Dispatch(event);
+        any = true;
+    }
+    ReapMessageBoxes();
+    return any;
+}
+
+bool TX11Connection::Wait(std::optional<std::chrono::milliseconds> timeout) {
+    // XPending sends what is buffered and takes what has arrived, so the
+    // poll below never sleeps on events that Xlib already holds.
+    if (XPending(FDisplay) == 0) {
+        int ms = -1;
+        if (timeout) ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout->count(), 0, INT_MAX));
+        pollfd fd{XConnectionNumber(FDisplay), POLLIN, 0};
+        if (poll(&fd, 1, ms) < 0 && errno != EINTR && errno != EAGAIN) return false;
+        // A hang-up is read as an end of file by the next XPending, which
+        // calls the I/O error handler.
+    }
+    DispatchPending();
+    return true;
+}
+
+// What a window presented before its MapNotify is held back until then, so
+// a sync alone would not put it on the server. Without a window manager the
+// events that the first sync reads include that MapNotify; with one, the
+// map comes when the manager has framed the window.
+void TX11Connection::Flush() {
+    XSync(FDisplay, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto waiting = [this] {
+        return std::any_of(FWindows.begin(), FWindows.end(), [](const auto& w) { return w.second->AwaitsMap(); });
+    };
+    DispatchPending();
+    while (waiting()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !Wait(left)) break;
+    }
+    XSync(FDisplay, False);
+}
+
+void TX11Connection::Dispatch(XEvent& event) {
+    if (event.type == MappingNotify) {
+        XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
+    const auto found = FWindows.find(event.xany.window);
+    TX11Window* window = found != FWindows.end() ? found->second : nullptr;
+    const bool key = event.type == KeyPress || event.type == KeyRelease;
+    if (window != nullptr && key && FInputMethod.Needed()) {
+        for (auto& [id, w] : FWindows) w->CreateInputContext();
+    }
+    // A window whose input method is off sees its keys before the input
+    // method can take them.
+    const bool filter =
+        FInputMethod.Handle() != nullptr && !(key && window != nullptr && !window->InputMethodEnabled());
+    if (filter && XFilterEvent(&event, 0) == True) return;
+    // Anything else, such as the completion events of MIT-SHM uploads,
+    // needs nothing of us.
+    if (window != nullptr) window->HandleEvent(event);
+}
+
+void TX11Connection::ShowMessage(std::string_view title, std::string_view text) {
+    // An error that repeats on every paint must not fill the screen.
+    constexpr std::size_t MaxOpen = 4;
+    if (FMessageBoxes.size() >= MaxOpen) return;
+    for (const auto& box : FMessageBoxes) {
+        if (box->Text() == text) return;
+    }
+    FMessageBoxes.push_back(std::make_unique<TX11MessageBox>(*this, title, text));
+    XFlush(FDisplay);
+}
+
+void TX11Connection::ReapMessageBoxes() {
+    for (auto it = FMessageBoxes.begin(); it != FMessageBoxes.end();) {
+        TX11MessageBox& box = **it;
+        if (!box.Done()) {
+            ++it;
+            continue;
+        }
+        // Without a window manager the focus would fall back to the root
+        // window and the program would hear no keys until clicked.
+        const bool hadFocus = box.Window().HasFocus();
+        const auto back = FWindows.find(box.ReturnFocusTo());
+        TX11Window* returnTo = back != FWindows.end() ? back->second : nullptr;
+        it = FMessageBoxes.erase(it);
+        if (hadFocus && returnTo != nullptr && returnTo->IsShown()) returnTo->RequestFocus();
+    }
+}
+
+}  // namespace pickchar

@@ -1,0 +1,76 @@
+#pragma once
+// The connection to the X display: error handlers, the atoms, the windows
+// by their ids, and the event dispatch that routes each X event to the
+// window it belongs to.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/backend/Backend.h"
+#include "platform/backend/x11/X11Keyboard.h"
+#include "platform/backend/x11/X11Headers.h"
+
+namespace pickchar {
+
+class TX11Window;
+class TX11MessageBox;
+
+class TX11Connection {
+public:
+    // Takes over an open display; from then on a lost connection ends the
+    // program with status 3.
+    explicit TX11Connection(Display* display);
+    ~TX11Connection();
+    TX11Connection(const TX11Connection&) = delete;
+    TX11Connection& operator=(const TX11Connection&) = delete;
+
+    Display* Dpy() const { return FDisplay; }
+    int Screen() const { return FScreen; }
+    std::unique_ptr<TX11Window> CreateWindow(const TNativeWindowParams& params, TWindowEvents& events);
+    bool DispatchPending();
+    bool Wait(std::optional<std::chrono::milliseconds> timeout);
+    // Syncs, and waits for up to two seconds for shown windows whose map
+    // the server has not reported yet, so what they presented reaches it.
+    void Flush();
+    void ShowMessage(std::string_view title, std::string_view text);
+
+    Atom WM_PROTOCOLS = 0;
+    Atom WM_DELETE_WINDOW = 0;
+    Atom UTF8_STRING = 0;
+    Atom NET_WM_NAME = 0;
+    Atom NET_WM_WINDOW_TYPE = 0;
+    Atom NET_WM_WINDOW_TYPE_NORMAL = 0;
+    Atom NET_WM_WINDOW_TYPE_TOOLTIP = 0;
+    Atom NET_WM_WINDOW_TYPE_DIALOG = 0;
+
+    TX11InputMethod& InputMethod() { return FInputMethod; }
+    // The window that holds the X focus, if one of ours does.
+    TX11Window* Focused() const { return FFocused; }
+    // The back buffer's pixels are the default visual's own, so XPutImage
+    // shows them unchanged.
+    bool DirectPixels() const { return FDirectPixels; }
+
+    // Called by the windows.
+    void FocusTaken(TX11Window& window) { FFocused = &window; }
+    void FocusLost(TX11Window& window);
+    void WindowDestroyed(TX11Window& window);
+
+private:
+    bool CheckDirectPixels() const;
+    void Dispatch(XEvent& event);
+    void ReapMessageBoxes();
+
+    Display* FDisplay;
+    int FScreen;
+    TX11InputMethod FInputMethod;
+    bool FDirectPixels = false;
+    std::unordered_map<Window, TX11Window*> FWindows;
+    TX11Window* FFocused = nullptr;
+    std::vector<std::unique_ptr<TX11MessageBox>> FMessageBoxes;
+};
+
+}  // namespace pickchar

@@ -1,0 +1,386 @@
+#include "platform/backend/x11/X11Window.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/backend/x11/X11Connection.h"
+
+namespace pickchar {
+
+namespace {
+
+constexpr long EventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                           EnterWindowMask | LeaveWindowMask | FocusChangeMask | ExposureMask | StructureNotifyMask;
+
+int ClampSide(int side) { return std::clamp(side, 1, TSurface::MaxSide); }
+
+// The text as Latin-1 when every character has a Latin-1 byte.
+std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            const auto next = static_cast<unsigned char>(utf8[++i]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            out += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::optional<TMouseButton> MouseButtonOf(unsigned button) {
+    if (button == Button1) return TMouseButton::mbLeft;
+    if (button == Button2) return TMouseButton::mbMiddle;
+    if (button == Button3) return TMouseButton::mbRight;
+    return std::nullopt;  // the wheel (4 to 7) and extra buttons
+}
+
+}  // namespace
+
+TX11Window::TX11Window(TX11Connection& connection, const TNativeWindowParams& params, TWindowEvents& events)
+    : FConnection(&connection),
+      FEvents(events),
+      FBackBuffer(ClampSide(params.Bounds.Width()), ClampSide(params.Bounds.Height())),
+      FTitle(params.Title),
+      FBounds(params.Bounds),
+      FWidth(ClampSide(params.Bounds.Width())),
+      FHeight(ClampSide(params.Bounds.Height())),
+      FPopup(params.Popup) {
+    Display* d = connection.Dpy();
+    const int screen = connection.Screen();
+    XSetWindowAttributes attributes{};
+    // The back buffer covers every exposed pixel, so the server need not
+    // clear them first (which would flicker).
+    attributes.background_pixmap = 0;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.override_redirect = FPopup ? True : False;
+    attributes.event_mask = EventMask;
+    FWindow = XCreateWindow(d, XRootWindow(d, screen), FBounds.Left, FBounds.Top, static_cast<unsigned>(FWidth),
+                            static_cast<unsigned>(FHeight), 0, CopyFromParent, InputOutput, nullptr,
+                            CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask, &attributes);
+    FKeyboard = std::make_unique<TX11Keyboard>(connection.InputMethod(), d, FWindow, events);
+
+    Atom protocols[] = {connection.WM_DELETE_WINDOW};
+    XSetWMProtocols(d, FWindow, protocols, 1);
+    XWMHints hints{};
+    hints.flags = InputHint | StateHint;
+    hints.input = FPopup ? False : True;
+    hints.initial_state = NormalState;
+    XSetWMHints(d, FWindow, &hints);
+    XClassHint classHint{};
+    std::string resName = program_invocation_short_name;
+    std::string resClass = "PickChar";
+    classHint.res_name = resName.data();
+    classHint.res_class = resClass.data();
+    XSetClassHint(d, FWindow, &classHint);
+    const Atom type = FPopup ? connection.NET_WM_WINDOW_TYPE_TOOLTIP : connection.NET_WM_WINDOW_TYPE_NORMAL;
+    XChangeProperty(d, FWindow, connection.NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    WriteNormalHints();
+    WriteTitle();
+
+    CreateInputContext();
+    if (connection.DirectPixels())
+        FGC = XCreateGC(d, FWindow, 0, nullptr);
+    else
+        FXSurface = cairo_xlib_surface_create(d, FWindow, XDefaultVisual(d, screen), FWidth, FHeight);
+}
+
+void TX11Window::CreateInputContext() {
+    if (FConnection == nullptr || FPopup) return;
+    if (const long wanted = FKeyboard->CreateInputContext(); wanted != 0) {
+        XSelectInput(FConnection->Dpy(), FWindow, EventMask | wanted);
+    }
+}
+
+TX11Window::~TX11Window() {
+    if (FConnection == nullptr) return;
+    FConnection->WindowDestroyed(*this);
+    Orphan();
+}
+
+void TX11Window::Orphan() {
+    if (FConnection == nullptr) return;
+    FKeyboard->Release();
+    if (FGC != nullptr) XFreeGC(FConnection->Dpy(), FGC);
+    FGC = nullptr;
+    if (FXSurface != nullptr) cairo_surface_destroy(FXSurface);
+    FXSurface = nullptr;
+    XDestroyWindow(FConnection->Dpy(), FWindow);
+    FConnection = nullptr;
+}
+
+void TX11Window::SetTitle(const std::string& title) {
+    if (title == FTitle) return;
+    FTitle = title;
+    if (FConnection != nullptr) WriteTitle();
+}
+
+// _NET_WM_NAME for window managers that read UTF-8, WM_NAME for the rest
+// (and for tools such as xdotool search --name).
+void TX11Window::WriteTitle() {
+    Display* d = FConnection->Dpy();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(FTitle.data());
+    const int length = static_cast<int>(std::min<std::size_t>(FTitle.size(), INT_MAX / 4));
+    XChangeProperty(d, FWindow, FConnection->NET_WM_NAME, FConnection->UTF8_STRING, 8, PropModeReplace, bytes,
+                    length);
+    if (const auto latin1 = Utf8ToLatin1(FTitle)) {
+        XChangeProperty(d, FWindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(latin1->data()), static_cast<int>(latin1->size()));
+    } else {
+        XChangeProperty(d, FWindow, XA_WM_NAME, FConnection->UTF8_STRING, 8, PropModeReplace, bytes, length);
+    }
+}
+
+// The position is the program's own choice (USPosition), so a window
+// manager keeps it instead of placing the window itself.
+void TX11Window::WriteNormalHints() {
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition | USSize | PSize;
+    hints.x = FBounds.Left;
+    hints.y = FBounds.Top;
+    hints.width = FWidth;
+    hints.height = FHeight;
+    XSetWMNormalHints(FConnection->Dpy(), FWindow, &hints);
+}
+
+void TX11Window::SetBounds(const TRect& bounds) {
+    if (bounds == FBounds) return;
+    FBounds = bounds;
+    FWidth = ClampSide(bounds.Width());
+    FHeight = ClampSide(bounds.Height());
+    FBackBuffer.Resize(FWidth, FHeight);
+    if (FConnection == nullptr) return;
+    WriteNormalHints();
+    XMoveResizeWindow(FConnection->Dpy(), FWindow, FBounds.Left, FBounds.Top, static_cast<unsigned>(FWidth),
+                      static_cast<unsigned>(FHeight));
+    if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
+}
+
+void TX11Window::Show() {
+    if (FShown) return;
+    FShown = true;
+    FClicks.Reset();
+    if (FConnection == nullptr) return;
+    if (FPopup)
+        XMapRaised(FConnection->Dpy(), FWindow);
+    else
+        XMapWindow(FConnection->Dpy(), FWindow);
+}
+
+void TX11Window::Hide() {
+    if (!FShown) return;
+    FShown = false;
+    FFocusPending = false;
+    if (FConnection == nullptr) return;
+    if (FPopup)
+        XUnmapWindow(FConnection->Dpy(), FWindow);
+    else
+        XWithdrawWindow(FConnection->Dpy(), FWindow, FConnection->Screen());
+}
+
+// The server refuses the focus for a window that is not viewable yet, and
+// a window that was just mapped is not: the request waits for MapNotify
+// (or the first Expose, under a window manager that maps its frame later).
+void TX11Window::RequestFocus() {
+    if (FPopup || !FShown || FConnection == nullptr) return;
+    FFocusPending = true;
+    TryFocus();
+}
+
+void TX11Window::TryFocus() {
+    if (!FFocusPending || !FMapped) return;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(FConnection->Dpy(), FWindow, &attributes) == 0 || attributes.map_state != IsViewable) {
+        return;
+    }
+    FFocusPending = false;
+    XSetInputFocus(FConnection->Dpy(), FWindow, RevertToParent, CurrentTime);
+}
+
+void TX11Window::Present(const TRect& rect) {
+    if (FConnection == nullptr) return;
+    const TRect r = IntersectRect(rect, FBackBuffer.Bounds());
+    if (r.IsEmpty()) return;
+    if (!FMapped) {
+        FPresentOnMap = UnionRect(FPresentOnMap, r);
+        return;
+    }
+    cairo_surface_t* image = FBackBuffer.CairoSurface();
+    cairo_surface_flush(image);
+    if (FGC != nullptr) {
+        // An XImage over the back buffer's own memory: nothing is copied
+        // but what goes to the server.
+        static const int byteOrder = [] {
+            const std::uint32_t one = 1;
+            return *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+        }();
+        XImage x{};
+        x.width = FBackBuffer.Width();
+        x.height = FBackBuffer.Height();
+        x.format = ZPixmap;
+        x.data = reinterpret_cast<char*>(cairo_image_surface_get_data(image));
+        x.byte_order = byteOrder;
+        x.bitmap_unit = 32;
+        x.bitmap_bit_order = byteOrder;
+        x.bitmap_pad = 32;
+        x.depth = 24;
+        x.bytes_per_line = cairo_image_surface_get_stride(image);
+        x.bits_per_pixel = 32;
+        x.red_mask = 0xFF0000;
+        x.green_mask = 0xFF00;
+        x.blue_mask = 0xFF;
+        if (x.data == nullptr || XInitImage(&x) == 0) return;
+        XPutImage(FConnection->Dpy(), FWindow, FGC, &x, r.Left, r.Top, r.Left, r.Top,
+                  static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+    } else {
+        cairo_t* cr = cairo_create(FXSurface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height());
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(FXSurface);
+    }
+    // What was presented is on the screen when the program next reports
+    // anything, so a screenshot taken then shows it.
+    XFlush(FConnection->Dpy());
+}
+
+void TX11Window::HandleEvent(XEvent& event) {
+    switch (event.type) {
+        case KeyPress:
+            FKeyboard->KeyPressed(event.xkey);
+            break;
+        case KeyRelease:
+            FKeyboard->KeyReleased(event.xkey);
+            break;
+        case ButtonPress:
+        case ButtonRelease:
+            ButtonChanged(event.xbutton, event.type == ButtonPress);
+            break;
+        case MotionNotify:
+            PointerMoved(event);
+            break;
+        case EnterNotify:
+            // The interface has no enter: the first position tells it.
+            if (event.xcrossing.detail != NotifyInferior) {
+                FEvents.MouseMove(X11ShiftState(event.xcrossing.state),
+                                  TPoint{event.xcrossing.x, event.xcrossing.y});
+            }
+            break;
+        case LeaveNotify:
+            if (event.xcrossing.detail != NotifyInferior) FEvents.MouseLeave();
+            break;
+        case XFocusInEvent:
+        case XFocusOutEvent:
+            FocusChanged(event.xfocus);
+            break;
+        case Expose:
+            Exposed(event.xexpose);
+            break;
+        case ConfigureNotify:
+            Configured(event.xconfigure);
+            break;
+        case MapNotify:
+            Mapped();
+            break;
+        case UnmapNotify:
+            FMapped = false;
+            break;
+        case ClientMessage: {
+            const XClientMessageEvent& m = event.xclient;
+            if (m.message_type == FConnection->WM_PROTOCOLS && m.format == 32 &&
+                static_cast<Atom>(m.data.l[0]) == FConnection->WM_DELETE_WINDOW) {
+                FEvents.CloseRequested();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void TX11Window::ButtonChanged(const XButtonEvent& b, bool pressed) {
+    const std::optional<TMouseButton> button = MouseButtonOf(b.button);
+    if (!button) return;
+    const TPoint p{b.x, b.y};
+    const TShiftState shift = X11ShiftState(b.state);
+    if (pressed) {
+        const bool doubleClick = FClicks.Press(*button, p, static_cast<std::uint32_t>(b.time));
+        FEvents.MouseDown(*button, shift, p, doubleClick);
+    } else {
+        FEvents.MouseUp(*button, shift, p);
+    }
+}
+
+void TX11Window::PointerMoved(XEvent& event) {
+    // Only the latest of a run of moves matters.
+    Display* d = FConnection->Dpy();
+    while (XEventsQueued(d, QueuedAlready) > 0) {
+        XEvent next;
+        XPeekEvent(d, &next);
+        if (next.type != MotionNotify || next.xmotion.window != FWindow) break;
+        XNextEvent(d, &event);
+    }
+    FEvents.MouseMove(X11ShiftState(event.xmotion.state), TPoint{event.xmotion.x, event.xmotion.y});
+}
+
+void TX11Window::Exposed(const XExposeEvent& e) {
+    const TRect r = Rect(e.x, e.y, e.x + e.width, e.y + e.height);
+    if (e.serial >= FShownOnMapSerial || UnionRect(FShownOnMap, r) != FShownOnMap) FEvents.Exposed(r);
+    TryFocus();
+}
+
+void TX11Window::Mapped() {
+    FMapped = true;
+    if (!FPresentOnMap.IsEmpty()) {
+        const TRect r = FPresentOnMap;
+        FPresentOnMap = TRect{};
+        FShownOnMap = r;
+        FShownOnMapSerial = NextRequest(FConnection->Dpy());
+        Present(r);
+    }
+    TryFocus();
+}
+
+void TX11Window::FocusChanged(const XFocusChangeEvent& focus) {
+    // The pointer's share of a focus change on the root, and the focus
+    // passing to or from a child, leave this window's focus as it was;
+    // a grab (a window manager's key binding, a menu) only borrows the keys.
+    if (focus.detail == NotifyPointer || focus.mode == NotifyGrab || focus.mode == NotifyUngrab) return;
+    const bool in = focus.type == XFocusInEvent;
+    if (!in && focus.detail == NotifyInferior) return;
+    if (in == FHasFocus) return;
+    FHasFocus = in;
+    FClicks.Reset();
+    if (in) {
+        FConnection->FocusTaken(*this);
+        FKeyboard->FocusIn();
+        FEvents.FocusIn();
+    } else {
+        FConnection->FocusLost(*this);
+        FKeyboard->FocusOut();
+        FEvents.FocusOut();
+    }
+}
+
+void TX11Window::Configured(const XConfigureEvent& configure) {
+    if (configure.width == FWidth && configure.height == FHeight) return;
+    FWidth = ClampSide(configure.width);
+    FHeight = ClampSide(configure.height);
+    FBounds.Right = FBounds.Left + FWidth;
+    FBounds.Bottom = FBounds.Top + FHeight;
+    FBackBuffer.Resize(FWidth, FHeight);
+    if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
+    FEvents.Resized(FWidth, FHeight);
+}
+
+}  // namespace pickchar

@@ -1,0 +1,87 @@
+#pragma once
+// One top-level X window: its hints, title and bounds, the back buffer put
+// on the screen, and the mouse, focus, expose and structure events of it.
+// Its keys go to its keyboard.
+
+#include <memory>
+#include <string>
+
+#include "platform/backend/Backend.h"
+#include "platform/backend/x11/X11Keyboard.h"
+#include "platform/backend/x11/X11Translations.h"
+#include "platform/render/Surface.h"
+#include "platform/backend/x11/X11Headers.h"
+
+namespace pickchar {
+
+class TX11Connection;
+
+class TX11Window final : public TNativeWindow {
+public:
+    TX11Window(TX11Connection& connection, const TNativeWindowParams& params, TWindowEvents& events);
+    ~TX11Window() override;
+    TX11Window(const TX11Window&) = delete;
+    TX11Window& operator=(const TX11Window&) = delete;
+
+    void SetTitle(const std::string& title) override;
+    void SetBounds(const TRect& bounds) override;
+    void Show() override;
+    void Hide() override;
+    bool IsShown() const override { return FShown; }
+    void RequestFocus() override;
+    TSurface& BackBuffer() override { return FBackBuffer; }
+    void Present(const TRect& rect) override;
+    void SetInputMethodEnabled(bool enabled) override { FKeyboard->SetInputMethodEnabled(enabled); }
+
+    Window Id() const { return FWindow; }
+    bool InputMethodEnabled() const { return FKeyboard->InputMethodEnabled(); }
+    bool HasFocus() const { return FHasFocus; }
+    // Shown, and holding a presented picture until MapNotify comes.
+    bool AwaitsMap() const { return FShown && !FMapped && !FPresentOnMap.IsEmpty(); }
+    void HandleEvent(XEvent& event);
+    // The connection goes first: the X resources go with it.
+    void Orphan();
+    void InputMethodGone() { FKeyboard->InputMethodGone(); }
+    // For the input method the connection opened; nothing for hint windows.
+    void CreateInputContext();
+
+private:
+    void WriteTitle();
+    void WriteNormalHints();
+    void TryFocus();
+    void ButtonChanged(const XButtonEvent& button, bool pressed);
+    void PointerMoved(XEvent& event);
+    void Exposed(const XExposeEvent& expose);
+    void Mapped();
+    void FocusChanged(const XFocusChangeEvent& focus);
+    void Configured(const XConfigureEvent& configure);
+
+    TX11Connection* FConnection;
+    TWindowEvents& FEvents;
+    TSurface FBackBuffer;
+    Window FWindow = 0;
+    GC FGC = nullptr;                      // with DirectPixels
+    cairo_surface_t* FXSurface = nullptr;  // otherwise: cairo converts the pixels
+    std::string FTitle;
+    TRect FBounds;
+    int FWidth = 1;
+    int FHeight = 1;
+    bool FPopup = false;
+    bool FShown = false;
+    bool FMapped = false;
+    bool FFocusPending = false;
+    bool FHasFocus = false;
+    TX11ClickTracker FClicks;
+    // What was presented before the window was mapped, when the server
+    // dropped it; shown on MapNotify, for windows (hints) that paint once
+    // and ignore Exposed.
+    TRect FPresentOnMap;
+    // What MapNotify showed, and the request that showed it: the Expose
+    // events the map caused were queued before that request and ask for
+    // no more than it put there.
+    TRect FShownOnMap;
+    unsigned long FShownOnMapSerial = 0;
+    std::unique_ptr<TX11Keyboard> FKeyboard;  // made once the window's id exists
+};
+
+}  // namespace pickchar
