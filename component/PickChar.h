@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Export.h"
 #include "platform/Controls.h"
 #include "platform/Locale.h"
 #include "platform/StdCtrls.h"
@@ -68,7 +69,7 @@ constexpr TPickState pkIdle = TPickState::pkIdle;
 
 // The one exception class of the pick box; always raised with a finished
 // message in the language of the unit's locale.
-class EPickCharError : public Exception {
+class PICKCHAR_API EPickCharError : public Exception {
 public:
     using Exception::Exception;
 };
@@ -79,23 +80,23 @@ constexpr TChar LoCase(TChar c) { return (c >= 'A' && c <= 'Z') ? static_cast<TC
 // The colour resolved to RGB with `amount` added to (Lighten) or taken from
 // (Darken) each channel, each kept within 0..255. The disabled look draws
 // its embossed texts in these colours with the amount 128.
-TColor LightenColor(TColor color, int amount);
-TColor DarkenColor(TColor color, int amount);
+PICKCHAR_API TColor LightenColor(TColor color, int amount);
+PICKCHAR_API TColor DarkenColor(TColor color, int amount);
 
 // The preset choice lists, indexed by box type; empty for pctCustom and for
 // a value outside the enumeration. Read-only once the unit is initialized.
-const std::string& BoxTypeStrings(TPickCharType type);
+PICKCHAR_API const std::string& BoxTypeStrings(TPickCharType type);
 
 // Builds the preset table from a locale: the built-in lists, the two
 // day-name lists from the locale's names, and the English true/false list
 // unless the locale is Japanese. The locale also decides the language of
 // every message raised afterwards. The unit's initialization calls it with
 // UserLocale() before any pick box exists; tests call it with their own.
-void InitBoxTypeStrings(const TLocaleInfo& locale);
+PICKCHAR_API void InitBoxTypeStrings(const TLocaleInfo& locale);
 // The unit's finalization: releases the preset strings.
-void DoneBoxTypeStrings();
+PICKCHAR_API void DoneBoxTypeStrings();
 
-class TPickChar : public TCustomControl {
+class PICKCHAR_API TPickChar : public TCustomControl {
 public:
     explicit TPickChar(TComponent* AOwner);
     ~TPickChar() override;

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/Set.h"
 #include "platform/SysUtils.h"
 
@@ -85,7 +86,7 @@ enum class TTypeKind {
 };
 
 // Identifiers that an integer property also accepts, such as clWindow.
-struct TIdentMapEntry {
+struct PICKCHAR_API TIdentMapEntry {
     std::int64_t Value;
     std::string_view Name;
 };
@@ -95,7 +96,7 @@ using TIdentMap = std::vector<TIdentMapEntry>;
 // component or method names as strings.
 using TPropValue = std::variant<std::int64_t, bool, std::string>;
 
-struct TPropInfo {
+struct PICKCHAR_API TPropInfo {
     std::string Name;
     TTypeKind Kind = TTypeKind::tkInteger;
     std::int64_t MinValue = 0;                 // tkInteger, tkChar: range of the C++ type
@@ -127,7 +128,7 @@ struct TPropInfo {
 };
 
 // A published method of a class, such as an event handler of a form.
-struct TMethodInfo {
+struct PICKCHAR_API TMethodInfo {
     std::string Name;
     std::type_index Signature = typeid(void);
     // Returns a std::function of Signature that calls the method on `instance`.
@@ -136,7 +137,7 @@ struct TMethodInfo {
 
 // A published field of a form: the reader assigns a component created with
 // this name to it.
-struct TFieldInfo {
+struct PICKCHAR_API TFieldInfo {
     std::string Name;
     // Assigns `component` to the field of `instance`; false when its class
     // does not fit the field.
@@ -149,7 +150,7 @@ class TClassBuilder;
 // Run-time class information: name, parent class, published properties in
 // declaration order (inherited ones first), published methods and fields,
 // and for creatable components the constructor the reader calls.
-class TClassInfo {
+class PICKCHAR_API TClassInfo {
 public:
     using TFactory = TComponent* (*)(TComponent* owner);
 
@@ -194,22 +195,22 @@ private:
 };
 
 // Compares two identifiers as the form format does: ASCII case ignored.
-bool SameIdent(std::string_view a, std::string_view b);
+PICKCHAR_API bool SameIdent(std::string_view a, std::string_view b);
 
 // ---------------------------------------------------------------------------
 // Persistent objects and components
 
-class EConvertError : public Exception {
+class PICKCHAR_API EConvertError : public Exception {
 public:
     using Exception::Exception;
 };
 
-class EComponentError : public Exception {
+class PICKCHAR_API EComponentError : public Exception {
 public:
     using Exception::Exception;
 };
 
-class TPersistent : public TObject {
+class PICKCHAR_API TPersistent : public TObject {
 public:
     static const TClassInfo& StaticClassInfo();
     virtual const TClassInfo& ClassType() const;
@@ -228,7 +229,7 @@ using TComponentState = TSet<TComponentStateItem, std::uint8_t>;
 
 enum class TOperation { opInsert, opRemove };
 
-class TComponent : public TPersistent {
+class PICKCHAR_API TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
@@ -289,15 +290,15 @@ private:
 };
 
 // True when `name` is an identifier: a letter or '_', then letters, digits or '_'.
-bool IsValidIdent(std::string_view name);
+PICKCHAR_API bool IsValidIdent(std::string_view name);
 
 // ---------------------------------------------------------------------------
 // Class registry
 
 // Makes a class known to the form reader by its name.
-void RegisterClass(const TClassInfo& info);
+PICKCHAR_API void RegisterClass(const TClassInfo& info);
 // The registered class of that name (ASCII case ignored), or null.
-const TClassInfo* FindClass(std::string_view name);
+PICKCHAR_API const TClassInfo* FindClass(std::string_view name);
 
 // ---------------------------------------------------------------------------
 // TClassBuilder: declares the published members of class C.

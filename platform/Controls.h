@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
 #include "platform/Messages.h"
@@ -27,7 +28,7 @@ constexpr TCursor crIBeam = -4;
 constexpr TCursor crHandPoint = -21;
 constexpr TCursor crDrag = -12;
 constexpr TCursor crNoDrop = -13;
-const TIdentMap& CursorIdents();
+PICKCHAR_API const TIdentMap& CursorIdents();
 
 using TTabOrder = std::int16_t;
 using THelpContext = std::int32_t;
@@ -40,7 +41,7 @@ enum class TImeMode : std::uint8_t {
 
 // Something being dragged; no drag-and-drop behaviour is implemented, the
 // type exists for the published drag events.
-class TDragObject : public TObject {};
+class PICKCHAR_API TDragObject : public TObject {};
 
 using TKeyEvent = TEvent<void(TObject* Sender, TWord& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, TChar& Key)>;
@@ -66,19 +67,19 @@ using TControlState = TSet<TControlStateItem, std::uint8_t>;
 
 // Raised where an operation cannot be done in the control's state, such as
 // focusing a disabled control.
-class EInvalidOperation : public Exception {
+class PICKCHAR_API EInvalidOperation : public Exception {
 public:
     using Exception::Exception;
 };
 
 // Mouse messages carry the shift state in WParam and the point in LParam.
-std::int64_t PointToLParam(TPoint p);
-TPoint LParamToPoint(std::int64_t lparam);
+PICKCHAR_API std::int64_t PointToLParam(TPoint p);
+PICKCHAR_API TPoint LParamToPoint(std::int64_t lparam);
 // Key and character messages carry the shift state in LParam.
-std::int64_t ShiftToLParam(TShiftState shift);
-TShiftState LParamToShift(std::int64_t lparam);
+PICKCHAR_API std::int64_t ShiftToLParam(TShiftState shift);
+PICKCHAR_API TShiftState LParamToShift(std::int64_t lparam);
 
-class TControl : public TComponent {
+class PICKCHAR_API TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
@@ -250,7 +251,7 @@ private:
     TStartDragEvent FOnStartDrag;
 };
 
-class TWinControl : public TControl {
+class PICKCHAR_API TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* AOwner);
     ~TWinControl() override;
@@ -349,7 +350,7 @@ private:
 };
 
 // A windowed control that draws itself on its own canvas in Paint.
-class TCustomControl : public TWinControl {
+class PICKCHAR_API TCustomControl : public TWinControl {
 public:
     explicit TCustomControl(TComponent* AOwner);
     ~TCustomControl() override;
@@ -367,7 +368,7 @@ private:
 };
 
 // A control without a window of its own; it paints on its parent's surface.
-class TGraphicControl : public TControl {
+class PICKCHAR_API TGraphicControl : public TControl {
 public:
     explicit TGraphicControl(TComponent* AOwner);
     ~TGraphicControl() override;
@@ -386,15 +387,15 @@ private:
 
 // The form at the top of the control's chain of parents, or null when the
 // top is not a form.
-TCustomForm* GetParentForm(const TControl* control);
+PICKCHAR_API TCustomForm* GetParentForm(const TControl* control);
 // As GetParentForm, but raises EInvalidOperation when there is no form.
-TCustomForm* ValidParentForm(const TControl* control);
+PICKCHAR_API TCustomForm* ValidParentForm(const TControl* control);
 
 // True when `caption` holds a '&' that is not its last character and the
 // character after the first such '&' equals `key`, without regard to case.
-bool IsAccel(TWord key, const std::string& caption);
+PICKCHAR_API bool IsAccel(TWord key, const std::string& caption);
 
 // The accelerator character of a caption (after its first '&'), or 0.
-TChar AccelChar(const std::string& caption);
+PICKCHAR_API TChar AccelChar(const std::string& caption);
 
 }  // namespace pickchar

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/Controls.h"
 #include "platform/backend/Backend.h"
 
@@ -21,7 +22,7 @@ class THintWindow;
 using TCloseEvent = TEvent<void(TObject* Sender)>;
 
 // An input event of a native window, queued until the loop takes it.
-struct TInputEvent {
+struct PICKCHAR_API TInputEvent {
     enum class TKind : std::uint8_t {
         KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, MouseLeave, FocusIn, FocusOut, Close, Resize
     };
@@ -40,7 +41,7 @@ struct TInputEvent {
 // the controls in z-order, each clipped to itself and translated to its
 // origin. Left and Top are the screen position, Width and Height the size
 // of the client area.
-class TCustomForm : public TWinControl {
+class PICKCHAR_API TCustomForm : public TWinControl {
 public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
@@ -131,7 +132,7 @@ private:
     TCloseEvent FOnClose;
 };
 
-class TForm : public TCustomForm {
+class PICKCHAR_API TForm : public TCustomForm {
 public:
     explicit TForm(TComponent* AOwner);
     static const TClassInfo& StaticClassInfo();
@@ -142,7 +143,7 @@ private:
 };
 
 // The window that shows a control's Hint after the pointer rests on it.
-class THintWindow : public TCustomControl {
+class PICKCHAR_API THintWindow : public TCustomControl {
 public:
     explicit THintWindow(TComponent* AOwner);
     ~THintWindow() override;
@@ -166,7 +167,7 @@ using TExceptionEvent = TEvent<void(TObject* Sender, const std::exception& E)>;
 // messages are taken before the next input event, and painting happens
 // when both are empty, so a paint shows the state at the end of the
 // messages before it.
-class TApplication : public TComponent {
+class PICKCHAR_API TApplication : public TComponent {
 public:
     explicit TApplication(TComponent* AOwner);
     ~TApplication() override;
@@ -247,7 +248,7 @@ private:
 
 // The one application object, created with the program's first use of the
 // layer and freed at exit.
-extern TApplication* Application;
+extern PICKCHAR_API TApplication* Application;
 
 template <class T>
 void TApplication::CreateForm(T*& reference) {

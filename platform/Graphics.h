@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Export.h"
 #include "platform/Classes.h"
 #include "platform/GraphicsTypes.h"
 
@@ -69,18 +70,18 @@ constexpr TColor clDefault = 0x20000000;
 
 // Resolves a system colour through the fixed classic palette; an RGB colour
 // is returned unchanged (with its top byte cleared).
-TColor ColorToRGB(TColor color);
+PICKCHAR_API TColor ColorToRGB(TColor color);
 // clWindow, clRed, ... for the form format and the writer.
-const TIdentMap& ColorIdents();
+PICKCHAR_API const TIdentMap& ColorIdents();
 
 // --- Fonts ------------------------------------------------------------------
 
 // ANSI_CHARSET, SHIFTJIS_CHARSET, ... for the form format.
-const TIdentMap& CharsetIdents();
+PICKCHAR_API const TIdentMap& CharsetIdents();
 
 // Base of fonts, brushes and pens: OnChange runs once for every assignment
 // that changes the object.
-class TGraphicsObject : public TPersistent {
+class PICKCHAR_API TGraphicsObject : public TPersistent {
 public:
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override;
@@ -97,7 +98,7 @@ private:
 
 // Defaults: Name "MS Sans Serif", Height -11 (8 points), Style [], Color
 // clWindowText, Charset DEFAULT_CHARSET, Pitch fpDefault.
-class TFont : public TGraphicsObject {
+class PICKCHAR_API TFont : public TGraphicsObject {
 public:
     TFont();
     static const TClassInfo& StaticClassInfo();
@@ -139,7 +140,7 @@ private:
 
 enum class TBrushStyle : std::uint8_t { bsSolid, bsClear };
 
-class TBrush : public TGraphicsObject {
+class PICKCHAR_API TBrush : public TGraphicsObject {
 public:
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override;
@@ -156,7 +157,7 @@ private:
 
 enum class TPenStyle : std::uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 
-class TPen : public TGraphicsObject {
+class PICKCHAR_API TPen : public TGraphicsObject {
 public:
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassType() const override;
@@ -180,7 +181,7 @@ class TSurface;
 
 // Where a canvas draws: a surface seen through a clip rectangle with the
 // origin moved, or (with no surface) the screen, which only measures.
-class TDeviceContext {
+class PICKCHAR_API TDeviceContext {
 public:
     TDeviceContext() = default;
     TDeviceContext(TSurface* surface, TPoint origin, TRect clip)
@@ -198,8 +199,8 @@ private:
 using HDC = TDeviceContext*;
 
 // A device context of the whole screen, for measuring text; needs no display.
-HDC GetDC(std::nullptr_t);
-void ReleaseDC(std::nullptr_t, HDC dc);
+PICKCHAR_API HDC GetDC(std::nullptr_t);
+PICKCHAR_API void ReleaseDC(std::nullptr_t, HDC dc);
 
 // DrawText format flags.
 constexpr unsigned DT_LEFT = 0x0;
@@ -214,7 +215,7 @@ constexpr unsigned DT_EXPANDTABS = 0x40;
 constexpr unsigned DT_CALCRECT = 0x400;
 constexpr unsigned DT_NOPREFIX = 0x800;
 
-class TCanvas : public TPersistent {
+class PICKCHAR_API TCanvas : public TPersistent {
 public:
     TCanvas();
     ~TCanvas() override;
@@ -287,7 +288,7 @@ private:
 // Attaches a device context to a canvas for one scope and detaches it again
 // however the scope ends, so a canvas is never left pointing at a context
 // that is gone. Without a context given, the screen's, released at the end.
-class TCanvasDC {
+class PICKCHAR_API TCanvasDC {
 public:
     TCanvasDC(TCanvas& canvas, HDC dc) : FCanvas(canvas) { canvas.SetHandle(dc); }
     explicit TCanvasDC(TCanvas& canvas) : FCanvas(canvas), FScreen(GetDC(nullptr)) { canvas.SetHandle(FScreen); }
@@ -306,6 +307,6 @@ private:
 // The 3-D frame: `width` rings, each a polyline (left, bottom) -> (left,
 // top) -> (right, top) in `topColor` and (right, top) -> (right, bottom) ->
 // (left - 1, bottom) in `bottomColor`; `rect` shrinks by `width` on every side.
-void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);
+PICKCHAR_API void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width);
 
 }  // namespace pickchar

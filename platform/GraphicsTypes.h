@@ -7,26 +7,27 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Export.h"
 #include "platform/Set.h"
 
 namespace pickchar {
 
 // --- Geometry ---------------------------------------------------------------
 
-struct TPoint {
+struct PICKCHAR_API TPoint {
     int X = 0;
     int Y = 0;
     friend bool operator==(TPoint, TPoint) = default;
 };
 
-struct TSize {
+struct PICKCHAR_API TSize {
     int cx = 0;
     int cy = 0;
     friend bool operator==(TSize, TSize) = default;
 };
 
 // (left, top, right, bottom); right and bottom are exclusive.
-struct TRect {
+struct PICKCHAR_API TRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
@@ -40,12 +41,12 @@ struct TRect {
 
 constexpr TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 // left -= dx, right += dx, top -= dy, bottom += dy; negative values shrink.
-void InflateRect(TRect& rect, int dx, int dy);
-void OffsetRect(TRect& rect, int dx, int dy);
+PICKCHAR_API void InflateRect(TRect& rect, int dx, int dy);
+PICKCHAR_API void OffsetRect(TRect& rect, int dx, int dy);
 // The overlap of a and b, or an empty rectangle.
-TRect IntersectRect(const TRect& a, const TRect& b);
+PICKCHAR_API TRect IntersectRect(const TRect& a, const TRect& b);
 // The smallest rectangle holding both; an empty one counts as nothing.
-TRect UnionRect(const TRect& a, const TRect& b);
+PICKCHAR_API TRect UnionRect(const TRect& a, const TRect& b);
 
 // --- Colours ----------------------------------------------------------------
 
@@ -82,7 +83,7 @@ using TFontStyles = TSet<TFontStyle, std::uint8_t>;
 enum class TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
 
 // What chooses a face: a font's attributes without its colour.
-struct TFontSpec {
+struct PICKCHAR_API TFontSpec {
     std::string_view Name;
     int Height = 0;  // negative: character height in pixels; positive: cell height
     TFontStyles Style;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Export.h"
+
 namespace pickchar {
 
 // Primary language identifiers, the numbers messages and presets test
@@ -23,7 +25,7 @@ constexpr TLanguageId LANG_ITALIAN = 0x10;
 constexpr TLanguageId LANG_JAPANESE = 0x11;
 constexpr TLanguageId LANG_KOREAN = 0x12;
 
-struct TLocaleInfo {
+struct PICKCHAR_API TLocaleInfo {
     // LANG_NEUTRAL when the locale names no language (unset, "C", "POSIX")
     // or one this table does not know.
     TLanguageId PrimaryLanguage = LANG_NEUTRAL;
@@ -36,30 +38,30 @@ struct TLocaleInfo {
 
 // The primary language a locale name such as "ja_JP.UTF-8" or "de_DE@euro"
 // stands for: its language part ("ja"), case ignored.
-TLanguageId PrimaryLanguageOf(std::string_view localeName);
+PICKCHAR_API TLanguageId PrimaryLanguageOf(std::string_view localeName);
 
 // Whether the locale's data is installed (LOCPATH is honoured).
-bool LocaleInstalled(std::string_view localeName);
+PICKCHAR_API bool LocaleInstalled(std::string_view localeName);
 
 // The locale information of named locales: the language from
 // `messagesLocale`, the day names from `timeLocale`, in English when that
 // locale is not installed or its names cannot be converted to UTF-8.
-TLocaleInfo LocaleInfoFor(std::string_view messagesLocale, std::string_view timeLocale);
+PICKCHAR_API TLocaleInfo LocaleInfoFor(std::string_view messagesLocale, std::string_view timeLocale);
 inline TLocaleInfo LocaleInfoFor(std::string_view localeName) { return LocaleInfoFor(localeName, localeName); }
 
 // The names the environment gives now: messages from LC_ALL, else
 // LC_MESSAGES, else LANG; time from LC_ALL, else LC_TIME, else LANG. An
 // empty variable counts as unset; with none set the locale is "C".
-std::string MessagesLocaleName();
-std::string TimeLocaleName();
+PICKCHAR_API std::string MessagesLocaleName();
+PICKCHAR_API std::string TimeLocaleName();
 
 // The locale the environment names now.
-TLocaleInfo LocaleFromEnvironment();
+PICKCHAR_API TLocaleInfo LocaleFromEnvironment();
 
 // The user's locale, read from the environment once, at the first call.
-const TLocaleInfo& UserLocale();
+PICKCHAR_API const TLocaleInfo& UserLocale();
 
 // English day names, the fallback.
-const TLocaleInfo& EnglishLocale();
+PICKCHAR_API const TLocaleInfo& EnglishLocale();
 
 }  // namespace pickchar

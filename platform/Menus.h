@@ -2,11 +2,12 @@
 // The pop-up menu, as far as controls refer to one: a component that form
 // resources can name in a control's PopupMenu property. No menu behaviour.
 
+#include "platform/Export.h"
 #include "platform/Classes.h"
 
 namespace pickchar {
 
-class TPopupMenu : public TComponent {
+class PICKCHAR_API TPopupMenu : public TComponent {
 public:
     explicit TPopupMenu(TComponent* AOwner) : TComponent(AOwner) {}
     static const TClassInfo& StaticClassInfo();

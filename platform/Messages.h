@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/Export.h"
 #include "platform/Set.h"
 
 namespace pickchar {
@@ -10,7 +11,7 @@ namespace pickchar {
 using TWord = std::uint16_t;
 
 // A message as a control's WndProc receives it.
-struct TMessage {
+struct PICKCHAR_API TMessage {
     std::uint32_t Msg = 0;
     std::int64_t WParam = 0;
     std::int64_t LParam = 0;

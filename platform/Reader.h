@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Export.h"
 #include "platform/Classes.h"
 
 namespace pickchar {
@@ -13,7 +14,7 @@ namespace pickchar {
 // A form resource that cannot be read. The message is finished text of the
 // form "<source>(<line>): <text>", or "Line <n>: <text>" without a source
 // name, and names the property where the fault lies in one.
-class EReadError : public Exception {
+class PICKCHAR_API EReadError : public Exception {
 public:
     EReadError(const std::string& message, int line, std::string property)
         : Exception(message), FLine(line), FProperty(std::move(property)) {}
@@ -36,16 +37,16 @@ private:
 // creation order. On any error the components created so far are freed, the
 // root's fields that pointed at them are reset to null, the root's loading
 // and reading flags are cleared, and EReadError is raised.
-void ReadComponentResource(TComponent& root, std::string_view text, std::string_view sourceName = {});
+PICKCHAR_API void ReadComponentResource(TComponent& root, std::string_view text, std::string_view sourceName = {});
 
 // Resources compiled into the program (see cmake/FormResources.cmake), by the
 // class name of their outer object. `text` must have static storage; a second
 // registration for the same class replaces the first.
-void RegisterFormResource(std::string_view className, std::string_view text, std::string_view sourceName);
-std::optional<std::string_view> FindFormResource(std::string_view className);
+PICKCHAR_API void RegisterFormResource(std::string_view className, std::string_view text, std::string_view sourceName);
+PICKCHAR_API std::optional<std::string_view> FindFormResource(std::string_view className);
 
 // Reads the resource registered for instance.ClassName() into `instance`;
 // false, and nothing read, when there is none.
-bool InitInheritedComponent(TComponent& instance);
+PICKCHAR_API bool InitInheritedComponent(TComponent& instance);
 
 }  // namespace pickchar

@@ -1,6 +1,7 @@
 #pragma once
 // The standard label and check box.
 
+#include "platform/Export.h"
 #include "platform/Controls.h"
 
 namespace pickchar {
@@ -14,7 +15,7 @@ constexpr TAlignment taCenter = TAlignment::taCenter;
 // A caption without a window. With AutoSize (the default) it sizes itself
 // to its text after every change; CR LF breaks lines. Its accelerator
 // focuses FocusControl.
-class TLabel : public TGraphicControl {
+class PICKCHAR_API TLabel : public TGraphicControl {
 public:
     explicit TLabel(TComponent* AOwner);
     static const TClassInfo& StaticClassInfo();
@@ -51,7 +52,7 @@ enum class TCheckBoxState : std::uint8_t { cbUnchecked, cbChecked, cbGrayed };
 
 // A check box: a click, a Space press and release, or its caption's
 // accelerator toggles it and fires OnClick.
-class TCheckBox : public TCustomControl {
+class PICKCHAR_API TCheckBox : public TCustomControl {
 public:
     explicit TCheckBox(TComponent* AOwner);
     static const TClassInfo& StaticClassInfo();

@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Export.h"
+
 namespace pickchar {
 
 // Root of every object that can be the Sender of an event.
-class TObject {
+class PICKCHAR_API TObject {
 public:
     TObject() = default;
     TObject(const TObject&) = delete;
@@ -23,7 +25,7 @@ public:
 // Base of every exception the layer and its components raise; the message
 // is always a finished text. Message() keeps every byte of it, a zero byte
 // quoted from a choice list included; what() ends at such a byte.
-class Exception : public std::runtime_error {
+class PICKCHAR_API Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message), FMessage(message) {}
     const std::string& Message() const { return FMessage; }
@@ -35,10 +37,10 @@ private:
 // Replaces each "%s" of `pattern`, in order, with the next argument. The
 // arguments are inserted literally: a "%s" or "%" inside an argument is never
 // expanded. A "%s" without an argument left stays as it is; "%%" gives "%".
-std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args);
+PICKCHAR_API std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 // Removes the bytes of value 32 or less (spaces and control bytes) at both ends.
-std::string Trim(std::string_view s);
+PICKCHAR_API std::string Trim(std::string_view s);
 
 enum class TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
 
@@ -46,12 +48,12 @@ enum class TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
 // byte that cannot start or continue a sequence counts as a single byte.
 // A continuation byte is a trail byte only when a lead byte before it
 // announces it, so a search never matches from inside a character.
-TMbcsByteType ByteType(std::string_view s, std::size_t index);
+PICKCHAR_API TMbcsByteType ByteType(std::string_view s, std::size_t index);
 
 // Position of the first byte-exact occurrence of `needle` in `haystack` that
 // does not begin on a trail byte, or npos. An empty needle or haystack is
 // never found.
-std::size_t AnsiPos(std::string_view needle, std::string_view haystack);
+PICKCHAR_API std::size_t AnsiPos(std::string_view needle, std::string_view haystack);
 
 // Folds 'a'..'z' to 'A'..'Z'; every other byte, those above 127 included, is
 // returned unchanged.

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/Classes.h"
 
 namespace pickchar {
 
 // A value that the format cannot express, such as an enumeration ordinal
 // without a name.
-class EWriteError : public Exception {
+class PICKCHAR_API EWriteError : public Exception {
 public:
     using Exception::Exception;
 };
@@ -20,6 +21,6 @@ public:
 // the root). Properties follow their declaration order; those whose
 // TPropInfo::Stored() is false are left out; sub-objects are written as
 // dotted names. Reading the result gives the same property values.
-std::string WriteComponentResource(const TComponent& root);
+PICKCHAR_API std::string WriteComponentResource(const TComponent& root);
 
 }  // namespace pickchar

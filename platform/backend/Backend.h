@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Export.h"
 #include "platform/Graphics.h"
 #include "platform/Messages.h"
 
@@ -22,7 +23,7 @@ class TSurface;
 
 // What a native window reports; the form behind the window implements it.
 // Positions are in the window's client coordinates.
-class TWindowEvents {
+class PICKCHAR_API TWindowEvents {
 public:
     virtual ~TWindowEvents() = default;
     // A key went down (or repeats, when the window system repeats it);
@@ -46,14 +47,14 @@ public:
     virtual void Resized(int width, int height) = 0;
 };
 
-struct TNativeWindowParams {
+struct PICKCHAR_API TNativeWindowParams {
     std::string Title;
     TRect Bounds;          // outer position on the screen and client size
     bool Popup = false;    // a hint window: no decorations, never focused
 };
 
 // One top-level window with a back buffer the size of its client area.
-class TNativeWindow {
+class PICKCHAR_API TNativeWindow {
 public:
     virtual ~TNativeWindow() = default;
     virtual void SetTitle(const std::string& title) = 0;
@@ -73,7 +74,7 @@ public:
     virtual void SetInputMethodEnabled(bool enabled) = 0;
 };
 
-class TBackend {
+class PICKCHAR_API TBackend {
 public:
     virtual ~TBackend() = default;
     virtual std::string_view Name() const = 0;
@@ -100,12 +101,12 @@ public:
 };
 
 // The backend in use; the headless one until another is chosen.
-TBackend& Backend();
+PICKCHAR_API TBackend& Backend();
 // Chooses the backend; the one place where that happens. Windows of the
 // previous backend must be gone.
-void SetBackend(std::unique_ptr<TBackend> backend);
+PICKCHAR_API void SetBackend(std::unique_ptr<TBackend> backend);
 
 // The default beep, as the pick box and the layer sound it.
-void MessageBeep(unsigned type);
+PICKCHAR_API void MessageBeep(unsigned type);
 
 }  // namespace pickchar

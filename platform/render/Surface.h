@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/GraphicsTypes.h"
 
 // The cairo type, declared so that this header stays free of cairo.
@@ -14,7 +15,7 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace pickchar {
 
-class TSurface {
+class PICKCHAR_API TSurface {
 public:
     // Larger sides than this are refused; the limit is cairo's.
     static constexpr int MaxSide = 32767;

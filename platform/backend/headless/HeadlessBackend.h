@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/backend/Backend.h"
 #include "platform/render/Surface.h"
 
@@ -16,7 +17,7 @@ namespace pickchar {
 class TCustomForm;
 class TControl;
 
-class THeadlessWindow : public TNativeWindow {
+class PICKCHAR_API THeadlessWindow : public TNativeWindow {
 public:
     THeadlessWindow(class THeadlessBackend& backend, const TNativeWindowParams& params, TWindowEvents& events);
     ~THeadlessWindow() override;
@@ -50,7 +51,7 @@ private:
     int FPresentCount = 0;
 };
 
-class THeadlessBackend : public TBackend {
+class PICKCHAR_API THeadlessBackend : public TBackend {
 public:
     std::string_view Name() const override { return "headless"; }
     std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& params,
@@ -78,13 +79,13 @@ private:
 
 // The headless backend in use; installs a fresh one when another backend
 // is in use.
-THeadlessBackend& HeadlessBackend();
+PICKCHAR_API THeadlessBackend& HeadlessBackend();
 
 // Drives a form as a user would, through the same path as real input: key
 // presses typing the characters of a US keyboard, mouse presses and moves,
 // losing the focus, and time passing. Each action runs the message loop
 // until it is idle, unless AutoProcess is off.
-class THeadlessDriver {
+class PICKCHAR_API THeadlessDriver {
 public:
     explicit THeadlessDriver(TCustomForm& form);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Export.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Translations.h"
 
@@ -19,7 +20,7 @@ namespace pickchar {
 
 class TX11Connection;
 
-class TX11Backend : public TBackend {
+class PICKCHAR_API TX11Backend : public TBackend {
 public:
     // Connects to the display named by $DISPLAY; null, with the reason in
     // `error`, when there is none or it cannot be opened. From then on a
@@ -54,6 +55,6 @@ private:
 };
 
 // The factory the program calls; the same as TX11Backend::Open.
-std::unique_ptr<TBackend> CreateX11Backend(std::string& error);
+PICKCHAR_API std::unique_ptr<TBackend> CreateX11Backend(std::string& error);
 
 }  // namespace pickchar
