@@ -5,14 +5,19 @@
 //   pickchar-demo --echo-report       also write every report to stdout
 //   pickchar-demo --quit-after-first-paint
 //                                     open the window, paint it once, exit
+//   pickchar-demo --scale S ...       draw S device pixels per logical pixel
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "demo/MainUnit.h"
 #include "platform/Forms.h"
 #include "platform/Reader.h"
+#include "platform/backend/DeviceScale.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/x11/X11Backend.h"
 
 using namespace pickchar;
@@ -22,7 +27,7 @@ using pickchar::demo::TMainForm;
 namespace {
 
 constexpr const char* Usage =
-    "Usage: pickchar-demo [--echo-report] [--screenshot FILE | --quit-after-first-paint]\n"
+    "Usage: pickchar-demo [--echo-report] [--scale S] [--screenshot FILE | --quit-after-first-paint]\n"
     "\n"
     "Shows the pick box demonstration: two pick boxes, a check box and a\n"
     "report of what a program reads from them.\n"
@@ -31,6 +36,10 @@ constexpr const char* Usage =
     "                           start to FILE (PNG); needs no display\n"
     "  --echo-report            also write every report to standard output\n"
     "  --quit-after-first-paint open the window, paint it once and exit\n"
+    "  --scale S                draw S device pixels per logical pixel (1 to 8,\n"
+    "                           such as 1.5 or 2), in the window and in the\n"
+    "                           screenshot; without it PICKCHAR_SCALE, else the\n"
+    "                           display's Xft.dpi / 96, else 1\n"
     "  --help                   show this text\n"
     "\n"
     "Exit status: 0 when the window was closed or the picture written, 1 when\n"
@@ -41,6 +50,7 @@ struct TOptions {
     std::string Screenshot;
     bool EchoReport = false;
     bool QuitAfterFirstPaint = false;
+    std::optional<TDeviceScale> Scale;
 };
 
 // Returns -1 to go on, else the exit code.
@@ -61,6 +71,15 @@ int ParseOptions(int argc, char** argv, TOptions& options) {
                 return 2;
             }
             options.Screenshot = argv[++i];
+        } else if (arg == "--scale") {
+            const char* value = i + 1 < argc ? argv[i + 1] : "";
+            options.Scale = ParseDeviceScale(value);
+            if (!options.Scale) {
+                std::fprintf(stderr, "pickchar-demo: --scale needs a number from 1 to 8 (such as 1.5 or 2), not '%s'\n",
+                             value);
+                return 2;
+            }
+            ++i;
         } else {
             std::fprintf(stderr, "pickchar-demo: unknown option '%s'\n\n%s", arg.c_str(), Usage);
             return 2;
@@ -82,7 +101,7 @@ int main(int argc, char** argv) {
 
     if (options.Screenshot.empty()) {
         std::string error;
-        auto x11 = CreateX11Backend(error);
+        auto x11 = CreateX11Backend(error, options.Scale);
         if (x11 == nullptr) {
             std::fprintf(stderr,
                          "pickchar-demo: %s\n"
@@ -92,6 +111,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         SetBackend(std::move(x11));
+    } else {
+        // No display: the scale as a display would give it, but for Xft.dpi.
+        TDeviceScale scale;
+        if (options.Scale) {
+            scale = *options.Scale;
+        } else {
+            const TScaleChoice choice = FindDeviceScale(std::getenv(ScaleVariable), nullptr);
+            if (!choice.Warning.empty()) std::fprintf(stderr, "pickchar-demo: %s\n", choice.Warning.c_str());
+            scale = choice.Scale;
+        }
+        SetBackend(std::make_unique<THeadlessBackend>(scale));
     }
 
     Application->Initialize();

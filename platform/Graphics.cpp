@@ -337,22 +337,53 @@ void ReleaseDC(std::nullptr_t, HDC) {}
 namespace {
 
 // Where a canvas's drawing lands: the surface, the offset from canvas to
-// surface coordinates, and the clip in surface coordinates.
+// surface coordinates and the clip, both logical, and the surface's scale
+// with the clip's device pixels. Every primitive works out its logical
+// pixels as at scale 1 and converts only where it touches the surface.
 struct TTarget {
     TSurface* Surface = nullptr;
     TPoint Origin;
     TRect Clip;
-    explicit operator bool() const { return Surface != nullptr && !Clip.IsEmpty(); }
+    TDeviceScale Scale;
+    TRect DeviceClip;
+    explicit operator bool() const { return Surface != nullptr && !DeviceClip.IsEmpty(); }
 
     TRect ToSurface(TRect r) const {
         OffsetRect(r, Origin.X, Origin.Y);
         return r;
     }
+    // Device pixels of a logical rectangle (surface coordinates), within `clip`.
+    void Fill(const TRect& logical, const TRect& deviceClip, TColor rgb) const {
+        Surface->FillRect(Scale.Edges(logical), deviceClip, rgb);
+    }
+    // Device pixels of the line pixels x0..x1, y0..y1 (inclusive, logical
+    // surface coordinates): LineWidth() thick at every scale.
+    void FillLine(long long x0, long long y0, long long x1, long long y1, TColor rgb) const {
+        if (Scale.IsOne()) {
+            Surface->FillRect(Rect(Saturate(x0), Saturate(y0), Saturate(x1 + 1), Saturate(y1 + 1)), DeviceClip, rgb);
+            return;
+        }
+        const auto [left, right] = Scale.LineSpan(Saturate(x0), Saturate(x1));
+        const auto [top, bottom] = Scale.LineSpan(Saturate(y0), Saturate(y1));
+        Surface->FillRect(Rect(left, top, right, bottom), DeviceClip, rgb);
+    }
+    void PlotLine(long long x, long long y, TColor rgb) const {
+        if (Scale.IsOne()) {
+            if (x >= DeviceClip.Left && x < DeviceClip.Right && y >= DeviceClip.Top && y < DeviceClip.Bottom) {
+                Surface->SetPixel(static_cast<int>(x), static_cast<int>(y), rgb);
+            }
+            return;
+        }
+        FillLine(x, y, x, y, rgb);
+    }
 };
 
 TTarget TargetOf(HDC dc) {
     if (dc == nullptr || dc->Surface() == nullptr) return {};
-    return {dc->Surface(), dc->Origin(), IntersectRect(dc->Clip(), dc->Surface()->Bounds())};
+    TTarget t{dc->Surface(), dc->Origin(), {}, dc->Surface()->Scale(), {}};
+    t.Clip = IntersectRect(dc->Clip(), t.Surface->LogicalBounds());
+    t.DeviceClip = IntersectRect(t.Scale.Edges(t.Clip), t.Surface->Bounds());
+    return t;
 }
 
 // On and off lengths of the dotted pen styles, in pixels.
@@ -389,8 +420,9 @@ constexpr int MaxPenWidth = 64;
 // axis with the minor coordinate rounded. Only the steps whose pixels can
 // fall inside the clip are visited, so huge coordinates cost nothing.
 // `position` counts pixels along the whole polyline for the pen pattern.
-void DrawSegment(TSurface& surface, const TRect& clip, TPoint a, TPoint b, TColor rgb, int width,
-                 std::span<const int> pattern, long long& position) {
+void DrawSegment(const TTarget& target, TPoint a, TPoint b, TColor rgb, int width, std::span<const int> pattern,
+                 long long& position) {
+    const TRect& clip = target.Clip;
     const long long dx = static_cast<long long>(b.X) - a.X;
     const long long dy = static_cast<long long>(b.Y) - a.Y;
     const long long adx = dx < 0 ? -dx : dx;
@@ -408,9 +440,7 @@ void DrawSegment(TSurface& surface, const TRect& clip, TPoint a, TPoint b, TColo
         const long long x1 = dx > 0 ? static_cast<long long>(b.X) - 1 : a.X;
         const long long y0 = dy >= 0 ? a.Y : static_cast<long long>(b.Y) + 1;
         const long long y1 = dy > 0 ? static_cast<long long>(b.Y) - 1 : a.Y;
-        surface.FillRect(Rect(Saturate(x0 - half), Saturate(y0 - half), Saturate(x1 - half + width),
-                              Saturate(y1 - half + width)),
-                         clip, rgb);
+        target.FillLine(x0 - half, y0 - half, x1 - half + width - 1, y1 - half + width - 1, rgb);
         return;
     }
 
@@ -444,13 +474,9 @@ void DrawSegment(TSurface& surface, const TRect& clip, TPoint a, TPoint b, TColo
         const long long x = xMajor ? major : minor;
         const long long y = xMajor ? minor : major;
         if (width == 1) {
-            if (x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom) {
-                surface.SetPixel(static_cast<int>(x), static_cast<int>(y), rgb);
-            }
+            target.PlotLine(x, y, rgb);
         } else {
-            surface.FillRect(Rect(Saturate(x - half), Saturate(y - half), Saturate(x - half + width),
-                                  Saturate(y - half + width)),
-                             clip, rgb);
+            target.FillLine(x - half, y - half, x - half + width - 1, y - half + width - 1, rgb);
         }
     }
 }
@@ -661,12 +687,17 @@ const TTextBlock& LayoutText(int face, std::string_view text, unsigned format, i
     return cache.Insert(TBlockKey{face, format, width, std::string(text)}, std::move(block));
 }
 
-void DrawRun(TTextEngine& engine, const TTarget& target, const TRect& clip, const TTextRun& run, int x, int y,
+// Blends a run whose line starts at logical (x, y); `deviceClip` in device
+// pixels. The mask is rendered at the surface's scale, so text is as sharp
+// as the device allows.
+void DrawRun(TTextEngine& engine, const TTarget& target, const TRect& deviceClip, const TTextRun& run, int x, int y,
              TColor rgb) {
-    const TGlyphMask& mask = engine.Mask(run);
+    const TGlyphMask& mask = engine.Mask(run, target.Scale);
     if (mask.Width == 0) return;
-    target.Surface->BlendMask(Saturate(static_cast<long long>(x) + mask.X), Saturate(static_cast<long long>(y) + mask.Y),
-                              mask.Alpha.data(), mask.Width, mask.Height, mask.Width, clip, rgb);
+    const long long dx = target.Scale.Edge(x);
+    const long long dy = target.Scale.Edge(y);
+    target.Surface->BlendMask(Saturate(dx + mask.X), Saturate(dy + mask.Y), mask.Alpha.data(), mask.Width,
+                              mask.Height, mask.Width, deviceClip, rgb);
 }
 
 }  // namespace
@@ -692,7 +723,7 @@ const TClassInfo& TCanvas::ClassType() const { return StaticClassInfo(); }
 void TCanvas::FillRect(const TRect& rect) {
     const TTarget t = TargetOf(FHandle);
     if (!t || FBrush->Style() == TBrushStyle::bsClear) return;
-    t.Surface->FillRect(t.ToSurface(rect), t.Clip, ColorToRGB(FBrush->Color()));
+    t.Fill(t.ToSurface(rect), t.DeviceClip, ColorToRGB(FBrush->Color()));
 }
 
 void TCanvas::Polyline(std::initializer_list<TPoint> points) {
@@ -711,7 +742,7 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
                        Saturate(static_cast<long long>(points[i - 1].Y) + t.Origin.Y)};
         const TPoint b{Saturate(static_cast<long long>(points[i].X) + t.Origin.X),
                        Saturate(static_cast<long long>(points[i].Y) + t.Origin.Y)};
-        DrawSegment(*t.Surface, t.Clip, a, b, rgb, width, pattern, position);
+        DrawSegment(t, a, b, rgb, width, pattern, position);
     }
 }
 
@@ -736,8 +767,8 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     const auto run = engine.Run(face, text);
     const TRect cell = t.ToSurface(Rect(x, y, Saturate(static_cast<long long>(x) + run->Width()),
                                         Saturate(static_cast<long long>(y) + engine.Metrics(face).Height)));
-    if (FBrush->Style() != TBrushStyle::bsClear) t.Surface->FillRect(cell, t.Clip, ColorToRGB(FBrush->Color()));
-    DrawRun(engine, t, t.Clip, *run, cell.Left, cell.Top, ColorToRGB(FFont->Color()));
+    if (FBrush->Style() != TBrushStyle::bsClear) t.Fill(cell, t.DeviceClip, ColorToRGB(FBrush->Color()));
+    DrawRun(engine, t, t.DeviceClip, *run, cell.Left, cell.Top, ColorToRGB(FFont->Color()));
 }
 
 int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
@@ -757,6 +788,7 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     const TRect area = t.ToSurface(rect);
     const TRect clip = IntersectRect(area, t.Clip);
     if (clip.IsEmpty()) return height;
+    const TRect deviceClip = IntersectRect(t.Scale.Edges(clip), t.DeviceClip);
 
     long long y = area.Top;
     if ((format & DT_SINGLELINE) != 0) {
@@ -776,15 +808,18 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
             x = static_cast<long long>(area.Right) - line.Width;
         const int lx = Saturate(x);
         const int ly = Saturate(y);
-        if (opaque) t.Surface->FillRect(Rect(lx, ly, Saturate(x + line.Width), Saturate(y + lineHeight)), clip, back);
+        if (opaque) t.Fill(Rect(lx, ly, Saturate(x + line.Width), Saturate(y + lineHeight)), deviceClip, back);
         for (const TLineSegment& seg : line.Segments) {
-            DrawRun(engine, t, clip, *seg.Run, Saturate(x + seg.X), ly, textColor);
+            DrawRun(engine, t, deviceClip, *seg.Run, Saturate(x + seg.X), ly, textColor);
         }
+        // An underline is a line: its rows as thick as any line's, its
+        // length by the edges of the characters.
         const long long underlineTop = y + metrics.Ascent + metrics.UnderlineOffset;
+        const auto [rowsTop, rowsBottom] =
+            t.Scale.LineSpan(Saturate(underlineTop), Saturate(underlineTop + metrics.UnderlineThickness - 1));
         for (auto [a, b] : line.Underlines) {
-            t.Surface->FillRect(Rect(Saturate(x + a), Saturate(underlineTop), Saturate(x + b),
-                                     Saturate(underlineTop + metrics.UnderlineThickness)),
-                                clip, textColor);
+            t.Surface->FillRect(Rect(t.Scale.Edge(Saturate(x + a)), rowsTop, t.Scale.Edge(Saturate(x + b)), rowsBottom),
+                                deviceClip, textColor);
         }
         y += lineHeight;
         if (y >= clip.Bottom) break;
@@ -799,10 +834,18 @@ void TCanvas::DrawFocusRect(const TRect& rect) {
     const TColor rgb = ColorToRGB(FBrush->Color());
     // Dots where (x - left) + (y - top) is even, so the top-left corner is
     // always one; every outline pixel is visited once, even in a rectangle
-    // one pixel wide or high, so a second call restores the picture.
+    // one pixel wide or high, so a second call restores the picture. A dot
+    // is a line pixel: LineWidth() device pixels square.
     auto dot = [&](long long x, long long y) {
-        if (((x - r.Left) + (y - r.Top)) % 2 == 0) {
-            t.Surface->XorPixel(static_cast<int>(x), static_cast<int>(y), t.Clip, rgb);
+        if (((x - r.Left) + (y - r.Top)) % 2 != 0) return;
+        if (t.Scale.IsOne()) {
+            t.Surface->XorPixel(static_cast<int>(x), static_cast<int>(y), t.DeviceClip, rgb);
+            return;
+        }
+        const auto [left, right] = t.Scale.LineSpan(static_cast<int>(x), static_cast<int>(x));
+        const auto [top, bottom] = t.Scale.LineSpan(static_cast<int>(y), static_cast<int>(y));
+        for (int dy = top; dy < bottom; ++dy) {
+            for (int dx = left; dx < right; ++dx) t.Surface->XorPixel(dx, dy, t.DeviceClip, rgb);
         }
     };
     const long long left = std::max<long long>(r.Left, t.Clip.Left);
@@ -819,13 +862,15 @@ void TCanvas::DrawFocusRect(const TRect& rect) {
     }
 }
 
+// The first device pixel of the logical pixel's cell: what a fill or a line
+// over that pixel painted.
 TColor TCanvas::Pixels(int x, int y) const {
     const TTarget t = TargetOf(FHandle);
     if (!t) return CLR_INVALID;
     const long long sx = static_cast<long long>(x) + t.Origin.X;
     const long long sy = static_cast<long long>(y) + t.Origin.Y;
     if (sx < t.Clip.Left || sx >= t.Clip.Right || sy < t.Clip.Top || sy >= t.Clip.Bottom) return CLR_INVALID;
-    return t.Surface->Pixel(static_cast<int>(sx), static_cast<int>(sy));
+    return t.Surface->Pixel(t.Scale.Edge(static_cast<int>(sx)), t.Scale.Edge(static_cast<int>(sy)));
 }
 
 // --- Frame3D --------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "platform/Export.h"
 #include "platform/Set.h"
@@ -47,6 +48,67 @@ PICKCHAR_API void OffsetRect(TRect& rect, int dx, int dy);
 PICKCHAR_API TRect IntersectRect(const TRect& a, const TRect& b);
 // The smallest rectangle holding both; an empty one counts as nothing.
 PICKCHAR_API TRect UnionRect(const TRect& a, const TRect& b);
+
+// --- Device scale -------------------------------------------------------------
+
+// How many device pixels a logical pixel (1/96 inch) covers. The component
+// model lays out and paints in logical pixels; a window, its back buffer
+// and its screenshot are in device pixels. The factor is held in 1/1024ths,
+// so every conversion is exact integer arithmetic and the same everywhere.
+//
+// A logical edge v lies at device edge round(v * s): a rectangle converts
+// both its edges, so neighbours tile at every scale ("round edges, not
+// sizes"). A one-pixel line is LineWidth() device pixels thick, the same
+// for every line: it covers its logical pixel's device cell and, where that
+// cell is thinner than the line (at fractional scales), as much more as
+// keeps the line centred on it.
+class PICKCHAR_API TDeviceScale {
+public:
+    static constexpr int Unit = 1024;
+    static constexpr int MinUnits = Unit;      // never drawn smaller than designed
+    static constexpr int MaxUnits = 8 * Unit;  // a back buffer grows with the square
+
+    constexpr TDeviceScale() = default;
+    // The nearest 1/1024 to `factor`, snapped to a whole number within
+    // 1/16 of one (a display of 100 dpi draws as one of 96, not with
+    // seams), and clamped to 1..8.
+    static TDeviceScale FromFactor(double factor);
+    static constexpr TDeviceScale FromUnits(int units) {
+        TDeviceScale s;
+        s.FUnits = units < MinUnits ? MinUnits : units > MaxUnits ? MaxUnits : units;
+        return s;
+    }
+
+    int Units() const { return FUnits; }
+    double Factor() const { return static_cast<double>(FUnits) / Unit; }
+    bool IsOne() const { return FUnits == Unit; }
+    bool IsWhole() const { return FUnits % Unit == 0; }
+
+    // Logical to device: an edge, a rectangle by both its edges, a size
+    // measured from the origin.
+    int Edge(int logical) const;
+    TRect Edges(const TRect& logical) const;
+    TSize Size(TSize logical) const { return {Edge(logical.cx), Edge(logical.cy)}; }
+
+    // Device to logical: the logical pixel whose device cell holds device
+    // pixel `device`, and the smallest logical rectangle whose edges
+    // enclose a device rectangle (damage rounds outward).
+    int PixelAt(int device) const;
+    TPoint PointAt(TPoint device) const { return {PixelAt(device.X), PixelAt(device.Y)}; }
+    TRect Covering(const TRect& device) const;
+
+    // One-pixel lines: their thickness, and the device pixels [first, last)
+    // that a run of line pixels from logical `from` to `to` (inclusive)
+    // covers across or along the line.
+    int LineWidth() const { return (FUnits + Unit / 2) / Unit; }
+    std::pair<int, int> LineSpan(int from, int to) const;
+
+    friend constexpr bool operator==(TDeviceScale, TDeviceScale) = default;
+
+private:
+    int EdgeUp(int device) const;  // the smallest logical edge at or after `device`
+    int FUnits = Unit;
+};
 
 // --- Colours ----------------------------------------------------------------
 

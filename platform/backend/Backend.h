@@ -22,7 +22,9 @@ namespace pickchar {
 class TSurface;
 
 // What a native window reports; the form behind the window implements it.
-// Positions are in the window's client coordinates.
+// Positions are in the window's client coordinates, in logical pixels (1/96
+// inch) like everything above the backends; only a backend knows device
+// pixels.
 class PICKCHAR_API TWindowEvents {
 public:
     virtual ~TWindowEvents() = default;
@@ -43,20 +45,26 @@ public:
     virtual void CloseRequested() = 0;
     // A part of the window must be shown again (from the back buffer).
     virtual void Exposed(const TRect& rect) = 0;
-    // The window system resized the client area.
+    // The window system resized the client area (logical pixels, rounded
+    // up, so the form paints every device pixel).
     virtual void Resized(int width, int height) = 0;
 };
 
 struct PICKCHAR_API TNativeWindowParams {
     std::string Title;
-    TRect Bounds;          // outer position on the screen and client size
+    TRect Bounds;          // outer position on the screen and client size, logical
     bool Popup = false;    // a hint window: no decorations, never focused
 };
 
 // One top-level window with a back buffer the size of its client area.
+// Bounds and rectangles are logical; the back buffer holds the client area
+// in device pixels, Scale() times as many each way, and carries that scale
+// for the canvas that draws on it.
 class PICKCHAR_API TNativeWindow {
 public:
     virtual ~TNativeWindow() = default;
+    // Device pixels per logical pixel; fixed for the window's life.
+    virtual TDeviceScale Scale() const = 0;
     virtual void SetTitle(const std::string& title) = 0;
     virtual void SetBounds(const TRect& bounds) = 0;
     virtual void Show() = 0;
@@ -67,7 +75,7 @@ public:
     virtual void RequestFocus() = 0;
     // The image the form paints into.
     virtual TSurface& BackBuffer() = 0;
-    // Shows the given part of the back buffer on the screen.
+    // Shows the given part (logical) of the back buffer on the screen.
     virtual void Present(const TRect& rect) = 0;
     // Whether typed text goes through the input method (off for controls
     // whose input-method mode is imDisable).
@@ -91,7 +99,10 @@ public:
     virtual void Beep() = 0;
     // Monotonic time, for double clicks and the hint pause.
     virtual std::chrono::milliseconds Now() const = 0;
+    // Logical pixels.
     virtual TSize ScreenSize() const = 0;
+    // The device scale the next window gets.
+    virtual TDeviceScale Scale() const { return {}; }
     // Shows an error to the user beside the report on standard error (on
     // a display: a small message window); headless does nothing.
     virtual void ReportError(std::string_view /*title*/, std::string_view /*text*/) {}

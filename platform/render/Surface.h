@@ -27,9 +27,16 @@ public:
     TSurface(const TSurface&) = delete;
     TSurface& operator=(const TSurface&) = delete;
 
+    // In device pixels.
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     TRect Bounds() const { return Rect(0, 0, FWidth, FHeight); }
+    // The device scale a canvas draws on this surface with: the window's,
+    // for a back buffer; 1 for a surface of one's own.
+    TDeviceScale Scale() const { return FScale; }
+    void SetScale(TDeviceScale scale) { FScale = scale; }
+    // The logical rectangle the surface's pixels show.
+    TRect LogicalBounds() const { return FScale.Covering(Bounds()); }
     // Keeps the pixels that both sizes share; new ones are white.
     void Resize(int width, int height);
 
@@ -66,6 +73,7 @@ private:
     int FStride = 0;  // in pixels
     int FWidth = 0;
     int FHeight = 0;
+    TDeviceScale FScale;
 };
 
 }  // namespace pickchar

@@ -684,10 +684,24 @@ std::pair<int, int> TTextEngine::CharSpan(const TTextRun& run, std::size_t index
     return {run.Width(), run.Width()};
 }
 
-const TGlyphMask& TTextEngine::Mask(const TTextRun& run) {
-    if (run.FMask) return *run.FMask;
-    TGlyphMask& mask = run.FMask.emplace();
+const TGlyphMask& TTextEngine::Mask(const TTextRun& run, TDeviceScale scale) {
+    if (!FDrawGlyphs) {
+        static const TGlyphMask nothing;
+        return nothing;
+    }
+    for (auto& [units, mask] : run.FMasks) {
+        if (units == scale.Units()) return mask;
+    }
+    TGlyphMask& mask = run.FMasks.emplace_front(scale.Units(), TGlyphMask{}).second;
     if (run.Text().empty()) return mask;
+    if (scale.IsOne())
+        RenderMask(run, mask);
+    else
+        RenderScaledMask(run, scale, mask);
+    return mask;
+}
+
+void TTextEngine::RenderMask(const TTextRun& run, TGlyphMask& mask) {
     const TFace& face = FImpl->Face(run.Face());
     const TShapedLine& line = ShapeOf(run);
     const int baselineUnits = BaselineOf(line);
@@ -712,12 +726,12 @@ const TGlyphMask& TTextEngine::Mask(const TTextRun& run) {
     if (face.StrikeOut) AddRect(ink, strike);
     const int maskWidth = std::min(ink.width, MaxMaskSide);
     const int maskHeight = std::min(ink.height, MaxMaskSide);
-    if (maskWidth <= 0 || maskHeight <= 0) return mask;
+    if (maskWidth <= 0 || maskHeight <= 0) return;
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        return mask;  // out of memory: the text is not drawn
+        return;  // out of memory: the text is not drawn
     }
     cairo_t* cr = cairo_create(surface);
     const double top = static_cast<double>(-ink.y) + static_cast<double>(baselineUnits) / PANGO_SCALE;
@@ -748,7 +762,107 @@ const TGlyphMask& TTextEngine::Mask(const TTextRun& run) {
     mask.Y = ink.y + face.Metrics.Ascent - baseline;
     mask.Width = maskWidth;
     mask.Height = maskHeight;
-    return mask;
+}
+
+// The same glyphs at s device pixels per logical pixel. Positions stay the
+// logical layout's, scaled; the outlines are rasterized at the device size
+// (cairo makes the scaled font for the scaled matrix, hinted as at scale
+// 1). The ink box is the logical one scaled and widened by a device pixel
+// on each side, as hinting at the larger size may move an edge. Underline
+// and strike-out are lines: whole device rows, as thick as other lines.
+void TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, TGlyphMask& mask) {
+    const TFace& face = FImpl->Face(run.Face());
+    const TShapedLine& line = ShapeOf(run);
+    const int baselineUnits = BaselineOf(line);
+    const int baseline = Pixels(baselineUnits);
+    const double s = scale.Factor();
+    const double unit = PANGO_SCALE;
+
+    PangoRectangle ink{};
+    for (const TShapedLine::TPiece& p : line.Pieces) {
+        PangoRectangle r{};
+        pango_glyph_string_extents(p.Glyphs, p.Item->analysis.font, &r, nullptr);
+        r.x += p.X;
+        r.y += baselineUnits - p.YOffset;
+        AddRect(ink, r);
+    }
+    // Device coordinates from here on: x from the line's left edge, y from
+    // the face's baseline, which lies on the device row `baselineRow`.
+    const int baselineRow = scale.Edge(face.Metrics.Ascent);
+    long long left = 0;
+    long long right = 0;
+    long long top = 0;
+    long long bottom = 0;
+    if (ink.width > 0 && ink.height > 0) {
+        left = static_cast<long long>(std::floor(ink.x / unit * s)) - 1;
+        right = static_cast<long long>(std::ceil((ink.x + ink.width) / unit * s)) + 1;
+        top = static_cast<long long>(std::floor((ink.y / unit - baseline) * s)) - 1;
+        bottom = static_cast<long long>(std::ceil(((ink.y + ink.height) / unit - baseline) * s)) + 1;
+    }
+    struct TRow {
+        bool On;
+        std::pair<int, int> Rows;
+    };
+    const int lineRight = scale.Edge(run.Width());
+    const int strikeTop = -Pixels(face.Lines.StrikePosition);
+    const TRow decorations[] = {
+        {face.Underline, scale.LineSpan(face.Metrics.UnderlineOffset,
+                                        face.Metrics.UnderlineOffset + face.Metrics.UnderlineThickness - 1)},
+        {face.StrikeOut, scale.LineSpan(strikeTop, strikeTop + std::max(1, Pixels(face.Lines.StrikeThickness)) - 1)},
+    };
+    for (const TRow& d : decorations) {
+        if (!d.On || lineRight <= 0) continue;
+        if (right <= left) {
+            left = 0;
+            right = lineRight;
+            top = d.Rows.first;
+            bottom = d.Rows.second;
+        }
+        left = std::min<long long>(left, 0);
+        right = std::max<long long>(right, lineRight);
+        top = std::min<long long>(top, d.Rows.first);
+        bottom = std::max<long long>(bottom, d.Rows.second);
+    }
+    const int maskWidth = static_cast<int>(std::min<long long>(right - left, MaxMaskSide));
+    const int maskHeight = static_cast<int>(std::min<long long>(bottom - top, MaxMaskSide));
+    if (maskWidth <= 0 || maskHeight <= 0) return;
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;  // out of memory: the text is not drawn
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, static_cast<double>(-left), static_cast<double>(-top));
+    cairo_save(cr);
+    cairo_scale(cr, s, s);
+    // The layout's baseline relative to the face's, in logical pixels.
+    const double shift = baselineUnits / unit - baseline;
+    for (const TShapedLine::TPiece& p : line.Pieces) {
+        cairo_move_to(cr, p.X / unit, shift - p.YOffset / unit);
+        pango_cairo_show_glyph_string(cr, p.Item->analysis.font, p.Glyphs);
+    }
+    cairo_restore(cr);
+    for (const TRow& d : decorations) {
+        if (!d.On || lineRight <= 0) continue;
+        cairo_rectangle(cr, 0, d.Rows.first, lineRight, d.Rows.second - d.Rows.first);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+    const auto w = static_cast<std::size_t>(maskWidth);
+    mask.Alpha.resize(w * static_cast<std::size_t>(maskHeight));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(maskHeight); ++y) {
+        std::memcpy(mask.Alpha.data() + y * w, data + y * stride, w);
+    }
+    cairo_surface_destroy(surface);
+    mask.X = static_cast<int>(left);
+    mask.Y = static_cast<int>(baselineRow + top);
+    mask.Width = maskWidth;
+    mask.Height = maskHeight;
 }
 
 std::string TTextEngine::FamilyFor(int face, std::string_view text) {

@@ -5,7 +5,8 @@
 // window and no display.
 //
 // Results are deterministic: grayscale anti-aliasing, hinted (integer)
-// metrics, a fixed resolution of 96 ppi, a language taken from the font's
+// metrics, a fixed resolution of 96 ppi (logical pixels at every device
+// scale; only rendering knows the scale), a language taken from the font's
 // charset rather than the user's locale, and an explicit fallback list
 // behind every family name, so the locale's default fonts never decide.
 //
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,8 +37,9 @@ struct TFaceMetrics {
     int UnderlineThickness = 1;
 };
 
-// The coverage of rendered text, one byte per pixel; (X, Y) is its top-left
-// corner relative to the top-left corner of the text's line.
+// The coverage of rendered text, one byte per device pixel; (X, Y) is its
+// top-left corner relative to the top-left corner of the text's line, in
+// device pixels.
 struct TGlyphMask {
     int X = 0;
     int Y = 0;
@@ -48,8 +51,9 @@ struct TGlyphMask {
 // The glyphs of a text as the engine shaped them; its own business.
 struct TShapedLine;
 
-// One line of text in one face. Its mask is rendered on the first draw, so
-// texts that are only measured never pay for it.
+// One line of text in one face, measured in logical pixels. Its mask is
+// rendered on the first draw at a device scale, so texts that are only
+// measured never pay for it.
 class TTextRun {
 public:
     TTextRun(int face, std::string text, int width) : FFace(face), FText(std::move(text)), FWidth(width) {}
@@ -66,7 +70,9 @@ private:
     // Kept from measuring for CharSpan and Mask; shaped again on demand for
     // a run made outside the engine.
     mutable std::shared_ptr<const TShapedLine> FShape;
-    mutable std::optional<TGlyphMask> FMask;
+    // By device scale (its units); a list, so a mask stays where it is
+    // while one for another scale is added.
+    mutable std::forward_list<std::pair<int, TGlyphMask>> FMasks;
 };
 
 struct TFontSubstitute {
@@ -91,7 +97,11 @@ public:
     // Left and right edge of the character that starts at byte `index` of
     // the run's text, in pixels from the start of the line.
     std::pair<int, int> CharSpan(const TTextRun& run, std::size_t index);
-    const TGlyphMask& Mask(const TTextRun& run);
+    // The run rendered at a device scale: the glyphs drawn at s times the
+    // resolution (the font's outlines, never an enlarged picture) at the
+    // places the logical layout gives them, the baseline on a whole device
+    // row. At scale 1 exactly the logical rendering.
+    const TGlyphMask& Mask(const TTextRun& run, TDeviceScale scale = {});
 
     // For tests and diagnostics: the family of the font that draws the
     // first character of `text`, and how many characters no font covers.
@@ -103,6 +113,11 @@ public:
 
     // Forgets every measured text (faces stay); for measuring the uncached path.
     void ClearTextCache();
+    // For tests that compare pictures apart from their text: while off,
+    // every mask is empty, so canvases draw no glyphs and every other pixel
+    // (text backgrounds and prefix underlines too) as usual. Measuring is
+    // unchanged.
+    void SetDrawGlyphs(bool draw) { FDrawGlyphs = draw; }
 
     TTextEngine(const TTextEngine&) = delete;
     TTextEngine& operator=(const TTextEngine&) = delete;
@@ -112,8 +127,11 @@ private:
     ~TTextEngine();
     // The run's glyphs, shaped now if the run was made outside the engine.
     const TShapedLine& ShapeOf(const TTextRun& run);
+    void RenderMask(const TTextRun& run, TGlyphMask& mask);
+    void RenderScaledMask(const TTextRun& run, TDeviceScale scale, TGlyphMask& mask);
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
+    bool FDrawGlyphs = true;
 };
 
 // Valid UTF-8 for Pango: each byte that does not belong to a well-formed

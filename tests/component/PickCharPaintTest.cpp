@@ -3,6 +3,7 @@
 // brush, clipping of the description, prefix handling and the centring of
 // the caption.
 
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "component/PickCharPaint.h"
 #include "platform/StdCtrls.h"
 #include "platform/render/Surface.h"
+#include "platform/render/TextEngine.h"
 
 namespace pickchar::test {
 namespace {
@@ -362,6 +364,181 @@ TEST_F(Painting, TheCaptionWrapsTwoPixelsInsideItsRectangleAndTwoMoreWithTheFocu
         InflateRect(inner, -2, -2);  // inside the outline's dots
         const TRect ink = InkBounds(Shot(), inner, Face);
         EXPECT_EQ(ink.Height() > text.cy ? 2 : 1, c.lines);
+    }
+}
+
+
+// --- At a device scale ------------------------------------------------------------
+
+enum class TLook { Normal, Pressed, Disabled, Focused };
+const char* const LookNames[] = {"normal", "pressed", "disabled", "focused"};
+
+// A copy of a surface's pixels.
+struct TPicture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<TColor> Pixels;
+    explicit TPicture(const TSurface& s) : Width(s.Width()), Height(s.Height()) {
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) Pixels.push_back(s.Pixel(x, y));
+        }
+    }
+    TColor Pixel(int x, int y) const {
+        return x < 0 || y < 0 || x >= Width || y >= Height ? CLR_INVALID : Pixels[static_cast<std::size_t>(y * Width + x)];
+    }
+};
+
+// The Painting fixture's form at a device scale, its pick box in one look;
+// one at a time, as forms share the headless focus.
+struct TScaledForm {
+    TScaledForm(double factor, TLook look) {
+        HeadlessBackend().SetScale(TDeviceScale::FromFactor(factor));
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetBounds(0, 0, 300, 120);
+        auto* other = new TCheckBox(Form.get());
+        other->SetParent(Form.get());
+        other->SetBounds(8, 90, 97, 17);
+        other->SetCaption("&Other");
+        Box = new TPickCharProbe(Form.get());
+        Box->SetParent(Form.get());
+        Box->SetBounds(8, 8, 97, 17);
+        Box->SetCaption("&PickChar1");
+        Driver = std::make_unique<THeadlessDriver>(*Form);
+        Form->Show();
+        Driver->ProcessMessages();
+        HeadlessBackend().SetScale({});
+        switch (look) {
+            case TLook::Normal: other->SetFocus(); break;
+            case TLook::Pressed: Driver->MouseDown(THeadlessDriver::CenterOf(*Box)); break;
+            case TLook::Disabled: Box->SetEnabled(false); break;
+            case TLook::Focused: Box->SetFocus(); break;
+        }
+    }
+    // Everything painted afresh, with or without the glyphs of the texts.
+    TPicture Picture(bool glyphs) {
+        Form->InvalidateRect(Form->ClientRect());
+        TTextEngine::Instance().SetDrawGlyphs(glyphs);
+        TPicture picture(Driver->Screenshot());
+        TTextEngine::Instance().SetDrawGlyphs(true);
+        return picture;
+    }
+    // Left of the box, in form coordinates.
+    int BoxLeft() const { return 8 + (Box->Alignment() == taRightJustify ? 0 : Box->Width() - Box->BoxWidth()); }
+    int CaptionLeft() const { return 8 + (Box->Alignment() == taRightJustify ? Box->BoxWidth() : 0); }
+    ~TScaledForm() {
+        Driver.reset();
+        Form.reset();
+    }
+    std::unique_ptr<TForm> Form;
+    TPickCharProbe* Box = nullptr;
+    std::unique_ptr<THeadlessDriver> Driver;
+};
+
+// The device pixels of `big` that are not the pixel of `small` they
+// enlarge by `k` each way; names the first few.
+std::string NotEnlarged(const TPicture& small, const TPicture& big, int k) {
+    if (big.Width != small.Width * k || big.Height != small.Height * k) return "sizes differ";
+    std::string wrong;
+    int count = 0;
+    for (int y = 0; y < big.Height; ++y) {
+        for (int x = 0; x < big.Width; ++x) {
+            if (big.Pixel(x, y) == small.Pixel(x / k, y / k)) continue;
+            if (++count <= 4) wrong += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    }
+    return count == 0 ? std::string() : std::to_string(count) + " pixels, first at" + wrong;
+}
+
+TEST_F(PickCharTest, AtScaleTwoEveryPixelButTheGlyphsIsTheEnlargedPicture) {
+    for (TLook look : {TLook::Normal, TLook::Pressed, TLook::Disabled, TLook::Focused}) {
+        SCOPED_TRACE(LookNames[static_cast<int>(look)]);
+        std::optional<TScaledForm> form(std::in_place, 1.0, look);
+        const TPickState state = form->Box->PressState();
+        const TRect caption = Rect(form->CaptionLeft(), 8, form->CaptionLeft() + form->Box->Width() - form->Box->BoxWidth(), 25);
+        const TPicture a0 = form->Picture(false);
+        const TPicture a = form->Picture(true);
+        form.emplace(2.0, look);
+        ASSERT_EQ(form->Box->PressState(), state);
+        EXPECT_EQ(NotEnlarged(a0, form->Picture(false), 2), "");
+        // The texts are there too, drawn at the device's resolution.
+        const TPicture b = form->Picture(true);
+        int blended = 0;
+        for (int y = 2 * caption.Top; y < 2 * caption.Bottom; ++y) {
+            for (int x = 2 * caption.Left; x < 2 * caption.Right; ++x) {
+                blended += b.Pixel(x, y) != a.Pixel(x / 2, y / 2) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(blended, 0) << "the glyphs are not the enlarged ones";
+    }
+}
+
+TEST_F(PickCharTest, TheLayoutIsTheSameAtEveryScale) {
+    TRect bounds;
+    int boxWidth = 0;
+    {
+        const TScaledForm one(1.0, TLook::Focused);
+        bounds = one.Box->BoundsRect();
+        boxWidth = one.Box->BoxWidth();
+    }
+    for (double factor : {1.25, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(factor);
+        const TDeviceScale s = TDeviceScale::FromFactor(factor);
+        TScaledForm scaled(factor, TLook::Focused);
+        EXPECT_EQ(scaled.Box->BoundsRect(), bounds);
+        EXPECT_EQ(scaled.Box->BoxWidth(), boxWidth);
+        EXPECT_EQ(scaled.Form->ClientRect(), Rect(0, 0, 300, 120));
+        EXPECT_EQ(scaled.Form->PixelsPerInch(), 96);
+        const TPicture picture = scaled.Picture(true);
+        EXPECT_EQ(picture.Width, s.Edge(300));
+        EXPECT_EQ(picture.Height, s.Edge(120));
+        // A click at the box's logical centre reaches it as at scale 1.
+        TClickRecorder clicks;
+        clicks.Attach(*scaled.Box);
+        scaled.Driver->ClickControl(*scaled.Box);
+        EXPECT_EQ(clicks.Count, 1);
+    }
+}
+
+TEST_F(PickCharTest, AtEveryScaleTheBevelRingsAndTheFocusDotsAreWholeLines) {
+    for (double factor : {1.25, 1.5, 1.75, 2.0}) {
+        SCOPED_TRACE(factor);
+        const TDeviceScale s = TDeviceScale::FromFactor(factor);
+        TScaledForm form(factor, TLook::Focused);
+        const TPicture p = form.Picture(false);
+        const int widest = (s.Units() + TDeviceScale::Unit - 1) / TDeviceScale::Unit;  // a cell's
+        // Down through the middle of the box: background, the outer ring's
+        // shadow, the second ring's dark shadow, then the box's fill.
+        const int x = s.Edge(form.BoxLeft() + form.Box->BoxWidth() / 2);
+        int y = s.Edge(8);
+        int shadow = 0;
+        int dark = 0;
+        for (; p.Pixel(x, y) == Shadow; ++y) ++shadow;
+        for (; p.Pixel(x, y) == DkShadow; ++y) ++dark;
+        EXPECT_EQ(p.Pixel(x, y), 0xFFFFFFu) << "the fill after the rings";
+        EXPECT_GE(shadow, 1);
+        EXPECT_GE(dark, s.LineWidth());
+        EXPECT_LE(dark, std::max(widest, s.LineWidth()));
+        EXPECT_GE(shadow + dark, s.Edge(10) - s.Edge(8)) << "the rings cover their logical rows";
+        // Along the focus outline's top: dots of a line's width, with the
+        // background between them.
+        const int row = s.LineSpan(9, 9).first;
+        const int right = s.Edge(form.CaptionLeft() + form.Box->Width() - form.Box->BoxWidth() - 1);
+        int run = 0;
+        int dots = 0;
+        for (int dx = s.LineSpan(form.CaptionLeft() + 1, form.CaptionLeft() + 1).first; dx < right; ++dx) {
+            if (p.Pixel(dx, row) == 0x000000) {
+                ++run;
+                continue;
+            }
+            EXPECT_EQ(p.Pixel(dx, row), Face) << dx;
+            if (run > 0) {
+                EXPECT_GE(run, s.LineWidth()) << "a dot ending at " << dx;
+                EXPECT_LE(run, std::max(widest, s.LineWidth())) << "a dot ending at " << dx;
+                ++dots;
+            }
+            run = 0;
+        }
+        EXPECT_GT(dots, 10);
     }
 }
 

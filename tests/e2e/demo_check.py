@@ -16,11 +16,13 @@
   demo_check.py count OUT
       Prints how many complete reports OUT holds.
 
-  demo_check.py boxes IMAGE
+  demo_check.py boxes IMAGE [SCALE]
       Finds the sunken boxes in a picture of the main form and prints, for
       PickChar1, PickChar2 and CheckBox1, "NAME LEFT TOP RIGHT BOTTOM"
       (right and bottom exclusive). Exits 1, saying what was found instead,
-      unless each control has its box where the form's layout puts it.
+      unless each control has its box where the form's layout puts it. A
+      picture drawn at a whole device scale SCALE is read one device pixel
+      per logical pixel, and the boxes are printed in device pixels.
 
 Only the standard library is used; pictures are read through ImageMagick's
 convert, which the end-to-end tests need anyway.
@@ -139,7 +141,8 @@ SHADOW, HIGHLIGHT, DARK, FACE, WINDOW = 0x808080, 0xFFFFFF, 0x000000, 0xC0C0C0, 
 
 
 class Image:
-    def __init__(self, path):
+    def __init__(self, path, scale=1):
+        self.scale = scale
         ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True,
                              stdout=subprocess.PIPE, timeout=20).stdout
         # P6 header: magic, width, height, maximum, each followed by white space.
@@ -154,13 +157,15 @@ class Image:
         pos += 1
         if fields[0] != b"P6" or fields[3] != b"255":
             raise ValueError("convert gave no 8-bit PPM for %s" % path)
-        self.width, self.height = int(fields[1]), int(fields[2])
+        self.device_width = int(fields[1])
+        self.width, self.height = int(fields[1]) // scale, int(fields[2]) // scale
         self.data = ppm[pos:]
 
     def at(self, x, y):
+        """The colour of logical pixel (x, y): the first device pixel of its cell."""
         if not (0 <= x < self.width and 0 <= y < self.height):
             return None
-        i = 3 * (y * self.width + x)
+        i = 3 * (y * self.scale * self.device_width + x * self.scale)
         d = self.data
         return (d[i] << 16) | (d[i + 1] << 8) | d[i + 2]
 
@@ -211,8 +216,8 @@ def text_pixels(img, box):
 TOLERANCE = 3
 
 
-def check_boxes(path):
-    img = Image(path)
+def check_boxes(path, scale=1):
+    img = Image(path, scale)
     bevels = find_bevels(img)
     near = lambda a, b: abs(a - b) <= TOLERANCE
     rules = [
@@ -236,7 +241,7 @@ def check_boxes(path):
         if has_text and text_pixels(img, box) < 5:
             failures.append("%s: its box %s shows no description (only its fill)" % (name, box))
             continue
-        lines.append("%s %d %d %d %d" % ((name,) + box))
+        lines.append("%s %d %d %d %d" % ((name,) + tuple(scale * v for v in box)))
     if failures:
         print("FAIL: the pick boxes are not drawn as expected in %s (%dx%d):" % (path, img.width, img.height),
               file=sys.stderr)
@@ -258,8 +263,8 @@ def main(argv):
     if len(argv) == 2 and argv[0] == "count":
         print(len(read_reports(argv[1])))
         return 0
-    if len(argv) == 2 and argv[0] == "boxes":
-        return check_boxes(argv[1])
+    if len(argv) in (2, 3) and argv[0] == "boxes":
+        return check_boxes(argv[1], int(argv[2]) if len(argv) == 3 else 1)
     print(__doc__, file=sys.stderr)
     return 2
 

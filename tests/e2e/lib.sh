@@ -8,6 +8,7 @@
 #   e2e_require TOOL...            fails naming the missing tools and their packages
 #   e2e_bin NAME                   path of a helper program built with the tests
 #   e2e_start_xvfb                 a fresh Xvfb on a free display; exports DISPLAY
+#                                  (screen 1024x768x24, or $E2E_XVFB_SCREEN)
 #   e2e_stop_xvfb                  stops it (its clients lose their connection)
 #   e2e_spawn NAME CMD...          runs CMD in the background, output in
 #                                  $E2E_TMP/NAME.out and NAME.err; its pid in E2E_PID
@@ -106,7 +107,8 @@ e2e_start_xvfb() {
   : >"$fdfile"
   # -displayfd picks a free display and writes its number once the server
   # accepts clients; other tests may run their own Xvfb at the same time.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fdfile" >"$E2E_TMP/xvfb.err" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${E2E_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$fdfile" \
+    >"$E2E_TMP/xvfb.err" 2>&1 &
   E2E_XVFB_PID=$!
   for i in $(seq 100); do
     if grep -q '^[0-9][0-9]*$' "$fdfile" 2>/dev/null; then

@@ -12,6 +12,7 @@
 
 #include "platform/Graphics.h"
 #include "platform/render/Surface.h"
+#include "platform/render/TextEngine.h"
 
 namespace pickchar {
 namespace {
@@ -309,6 +310,172 @@ TEST_F(CanvasTest, FocusRectUnderABrushOfTheBackgroundGivesBlackDots) {
     EXPECT_EQ(Surface.Pixel(4, 2), clBlack);
     EXPECT_EQ(Surface.Pixel(9, 3), clBlack);
     EXPECT_EQ(Surface.Pixel(5, 5), 0xC0C0C0u) << "the inside stays";
+}
+
+
+// --- At a device scale ----------------------------------------------------------
+
+// A scene of every primitive on a logical 40 x 30 surface at a scale:
+// fills, lines straight, diagonal, wide and dotted, both bevel rings, a
+// focus outline and a text with its background and prefix underline (its
+// glyphs left out when `glyphs` is off).
+struct TScene {
+    explicit TScene(double factor, bool glyphs = false)
+        : Scale(TDeviceScale::FromFactor(factor)), Surface(Scale.Edge(40), Scale.Edge(30)) {
+        Surface.SetScale(Scale);
+        Surface.FillRect(Surface.Bounds(), Surface.Bounds(), Paper);
+        TDeviceContext dc(&Surface, {2, 1}, Rect(2, 1, 38, 29));
+        TCanvas c;
+        const TCanvasDC attached(c, &dc);
+        c.Brush()->SetColor(clWindow);
+        c.FillRect(Rect(1, 1, 20, 12));
+        TRect bevel = Rect(1, 1, 20, 12);
+        Frame3D(c, bevel, clBtnShadow, clBtnHighlight, 1);
+        Frame3D(c, bevel, cl3DDkShadow, cl3DLight, 1);
+        c.Pen()->SetColor(clRed);
+        c.Polyline({{22, 2}, {34, 9}, {24, 14}});
+        c.Pen()->SetWidth(3);
+        c.Polyline({{23, 18}, {33, 18}});
+        c.Pen()->SetWidth(1);
+        c.Pen()->SetStyle(TPenStyle::psDot);
+        c.Polyline({{0, 26}, {34, 26}});
+        c.Brush()->SetColor(clBtnFace);
+        c.DrawFocusRect(Rect(2, 14, 20, 24));
+        TTextEngine::Instance().SetDrawGlyphs(glyphs);
+        c.Brush()->SetColor(clYellow);
+        c.Font()->SetHeight(-11);
+        TRect text = Rect(4, 15, 19, 23);
+        c.DrawText("&Hg", text, 0);
+        TTextEngine::Instance().SetDrawGlyphs(true);
+    }
+    TDeviceScale Scale;
+    TSurface Surface;
+};
+
+TEST(ScaledCanvasTest, AtWholeScalesEveryPixelButTheGlyphsIsTheEnlargedPicture) {
+    const TScene one(1.0);
+    for (double factor : {2.0, 3.0}) {
+        SCOPED_TRACE(factor);
+        const TScene scaled(factor);
+        const int k = static_cast<int>(factor);
+        ASSERT_EQ(scaled.Surface.Width(), one.Surface.Width() * k);
+        int differing = 0;
+        for (int y = 0; y < scaled.Surface.Height(); ++y) {
+            for (int x = 0; x < scaled.Surface.Width(); ++x) {
+                if (scaled.Surface.Pixel(x, y) == one.Surface.Pixel(x / k, y / k)) continue;
+                if (++differing <= 5) ADD_FAILURE() << "device (" << x << ", " << y << ")";
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(ScaledCanvasTest, TextIsRenderedAtTheDeviceResolution) {
+    // Not the logical picture enlarged: at scale 2 some 2 x 2 blocks of the
+    // glyphs hold more than one shade, and the ink has twice the extent.
+    const TScene one(1.0, true);
+    const TScene two(2.0, true);
+    auto inkOf = [](const TScene& scene, TRect area) {
+        area = scene.Scale.Edges(area);
+        TRect ink{area.Right, area.Bottom, area.Left, area.Top};
+        for (int y = area.Top; y < area.Bottom; ++y) {
+            for (int x = area.Left; x < area.Right; ++x) {
+                if (scene.Surface.Pixel(x, y) == 0x00FFFF) continue;
+                ink = UnionRect(ink.IsEmpty() ? TRect{} : ink, Rect(x, y, x + 1, y + 1));
+            }
+        }
+        return ink;
+    };
+    const TRect cell = Rect(6, 16, 21, 24);  // inside the yellow text cell, above the underline's row
+    const TRect ink1 = inkOf(one, cell);
+    const TRect ink2 = inkOf(two, cell);
+    ASSERT_FALSE(ink1.IsEmpty());
+    EXPECT_NEAR(ink2.Width(), 2 * ink1.Width(), 2);
+    EXPECT_NEAR(ink2.Left, 2 * ink1.Left, 2);
+    int mixed = 0;
+    for (int y = ink2.Top & ~1; y < ink2.Bottom; y += 2) {
+        for (int x = ink2.Left & ~1; x < ink2.Right; x += 2) {
+            const TColor c = two.Surface.Pixel(x, y);
+            if (two.Surface.Pixel(x + 1, y) != c || two.Surface.Pixel(x, y + 1) != c ||
+                two.Surface.Pixel(x + 1, y + 1) != c) {
+                ++mixed;
+            }
+        }
+    }
+    EXPECT_GT(mixed, 10);
+}
+
+TEST(ScaledCanvasTest, AtEveryScaleLinesAreWholeDevicePixelsOfOneWidth) {
+    for (double factor : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        SCOPED_TRACE(factor);
+        const TScene scene(factor);
+        // Only the colours drawn, and the focus dots' inversions of them:
+        // no pixel is blended where glyphs are off.
+        std::set<TColor> drawn = {Paper, 0xFFFFFF, 0x808080, 0x000000, 0xC0C0C0, 0x0000FF, 0x00FFFF};
+        for (TColor c : std::set<TColor>(drawn)) drawn.insert(c ^ 0xC0C0C0);
+        for (int y = 0; y < scene.Surface.Height(); ++y) {
+            for (int x = 0; x < scene.Surface.Width(); ++x) {
+                ASSERT_TRUE(drawn.count(scene.Surface.Pixel(x, y))) << Hex(scene.Surface.Pixel(x, y)) << " at " << x
+                                                                    << "," << y;
+            }
+        }
+        // Each one-pixel line, alone on a surface, is LineWidth() device
+        // pixels thick wherever it lies (or its cell, where that is thicker).
+        const TDeviceScale s = scene.Scale;
+        for (int at = 0; at < 6; ++at) {
+            TSurface surface(s.Edge(10), s.Edge(10));
+            surface.SetScale(s);
+            TDeviceContext dc(&surface, {0, 0}, Rect(0, 0, 10, 10));
+            TCanvas c;
+            const TCanvasDC attached(c, &dc);
+            c.Polyline({{1, at + 2}, {8, at + 2}});  // across: rows
+            c.Polyline({{at + 2, 1}, {at + 2, 8}});  // down: columns
+            const int cell = s.Edge(at + 3) - s.Edge(at + 2);
+            const int thick = std::max(cell, s.LineWidth());
+            int rows = 0;
+            int columns = 0;
+            for (int y = 0; y < surface.Height(); ++y) rows += surface.Pixel(s.Edge(1), y) == clBlack ? 1 : 0;
+            for (int x = 0; x < surface.Width(); ++x) columns += surface.Pixel(x, s.Edge(1)) == clBlack ? 1 : 0;
+            EXPECT_EQ(rows, thick) << "line at " << at + 2;
+            EXPECT_EQ(columns, thick) << "line at " << at + 2;
+        }
+    }
+}
+
+TEST(ScaledCanvasTest, FillsMeetAtRoundedEdgesAndFocusDotsRestore) {
+    for (double factor : {1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(factor);
+        const TDeviceScale s = TDeviceScale::FromFactor(factor);
+        TSurface surface(s.Edge(20), s.Edge(12));
+        surface.SetScale(s);
+        TDeviceContext dc(&surface, {0, 0}, Rect(0, 0, 20, 12));
+        TCanvas c;
+        const TCanvasDC attached(c, &dc);
+        // Neighbouring fills tile: no device pixel between them, none shared.
+        c.Brush()->SetColor(clRed);
+        c.FillRect(Rect(0, 0, 7, 12));
+        c.Brush()->SetColor(clBlue);
+        c.FillRect(Rect(7, 0, 13, 12));
+        for (int x = 0; x < surface.Width(); ++x) {
+            const TColor expected = x < s.Edge(7) ? clRed : x < s.Edge(13) ? clBlue : clWhite;
+            ASSERT_EQ(surface.Pixel(x, 3), expected) << x;
+        }
+        EXPECT_EQ(c.Pixels(6, 0), clRed);
+        EXPECT_EQ(c.Pixels(7, 0), clBlue);
+        std::vector<TColor> before;
+        for (int y = 0; y < surface.Height(); ++y) {
+            for (int x = 0; x < surface.Width(); ++x) before.push_back(surface.Pixel(x, y));
+        }
+        c.Brush()->SetColor(0x00FF00);
+        c.DrawFocusRect(Rect(1, 1, 19, 11));
+        EXPECT_EQ(surface.Pixel(s.Edge(1), s.Edge(1)), clRed ^ 0x00FF00) << "the first dot";
+        c.DrawFocusRect(Rect(1, 1, 19, 11));
+        std::vector<TColor> after;
+        for (int y = 0; y < surface.Height(); ++y) {
+            for (int x = 0; x < surface.Width(); ++x) after.push_back(surface.Pixel(x, y));
+        }
+        EXPECT_EQ(after, before) << "a second outline restores the picture";
+    }
 }
 
 }  // namespace

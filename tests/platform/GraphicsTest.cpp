@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 
 #include <cstdio>
 #include <fstream>
@@ -120,6 +122,69 @@ TEST(RectTest, InflateAndOffset) {
     TRect huge = Rect(0, 0, INT_MAX - 1, 10);
     InflateRect(huge, 5, 0);  // saturates instead of overflowing
     EXPECT_EQ(huge.Right, INT_MAX);
+}
+
+// --- Device scale ---------------------------------------------------------------
+
+// The scales the tests run over: whole, fractional, and one that snaps.
+const double ScaleFactors[] = {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
+
+TEST(DeviceScaleTest, FromFactorSnapsNearWholeFactorsAndClamps) {
+    struct Case { double factor; int units; };
+    const Case cases[] = {
+        {1.0, 1024}, {1.25, 1280}, {1.5, 1536}, {2.0, 2048}, {3.0, 3072},
+        {1.05, 1024}, {0.97, 1024}, {1.94, 2048}, {2.06, 2048},  // within 1/16 of a whole number
+        {1.1, 1126}, {1.3, 1331},                                 // the nearest 1/1024
+        {0.5, 1024}, {-2.0, 1024}, {100.0, 8192},                 // clamped to 1..8
+        {std::numeric_limits<double>::quiet_NaN(), 1024}, {std::numeric_limits<double>::infinity(), 1024},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TDeviceScale::FromFactor(c.factor).Units(), c.units) << c.factor;
+    EXPECT_EQ(TDeviceScale::FromFactor(1.5).LineWidth(), 2);
+    EXPECT_EQ(TDeviceScale::FromFactor(1.25).LineWidth(), 1);
+    EXPECT_EQ(TDeviceScale::FromFactor(2.5).LineWidth(), 3);
+}
+
+TEST(DeviceScaleTest, EdgesRoundHalvesUpAndDevicePixelsFindTheirLogicalPixel) {
+    for (double factor : ScaleFactors) {
+        SCOPED_TRACE(factor);
+        const TDeviceScale s = TDeviceScale::FromFactor(factor);
+        for (int x = -40; x <= 40; ++x) {
+            ASSERT_EQ(s.Edge(x), static_cast<int>(std::floor(x * factor + 0.5))) << x;
+            ASSERT_LT(s.Edge(x), s.Edge(x + 1)) << "every logical pixel has a device cell";
+            for (int d = s.Edge(x); d < s.Edge(x + 1); ++d) ASSERT_EQ(s.PixelAt(d), x) << "device " << d;
+        }
+        // Damage rounds outward: the logical rectangle of a device one
+        // encloses it, and a converted rectangle comes back unchanged.
+        for (const TRect& r : {Rect(0, 0, 200, 375), Rect(-3, 5, 7, 9), Rect(1, 1, 2, 2)}) {
+            EXPECT_EQ(s.Covering(s.Edges(r)), r);
+        }
+        for (const TRect& d : {Rect(0, 0, 1, 1), Rect(3, 7, 10, 11), Rect(-5, -1, 2, 4)}) {
+            const TRect back = s.Edges(s.Covering(d));
+            EXPECT_EQ(UnionRect(back, d), back) << d.Left << "," << d.Top << "," << d.Right << "," << d.Bottom;
+        }
+        EXPECT_EQ(s.Edge(INT_MAX), INT_MAX) << "saturates";
+        EXPECT_EQ(s.Edge(INT_MIN), INT_MIN);
+    }
+}
+
+TEST(DeviceScaleTest, LinesAreEquallyThickAndCoverTheirCells) {
+    for (double factor : ScaleFactors) {
+        SCOPED_TRACE(factor);
+        const TDeviceScale s = TDeviceScale::FromFactor(factor);
+        for (int x = -20; x <= 20; ++x) {
+            const auto [first, last] = s.LineSpan(x, x);
+            const int cell = s.Edge(x + 1) - s.Edge(x);
+            EXPECT_LE(first, s.Edge(x));
+            EXPECT_GE(last, s.Edge(x + 1));
+            // As thick as a line, unless the cell itself is thicker.
+            EXPECT_EQ(last - first, std::max(cell, s.LineWidth())) << x;
+            if (s.IsWhole()) {
+                EXPECT_EQ(std::make_pair(first, last), std::make_pair(s.Edge(x), s.Edge(x + 1)));
+            }
+            // A run of pixels is the union of its pixels.
+            EXPECT_EQ(s.LineSpan(x, x + 3), std::make_pair(first, s.LineSpan(x + 3, x + 3).second));
+        }
+    }
 }
 
 // --- TFont ----------------------------------------------------------------------

@@ -6,16 +6,25 @@
 
 namespace pickchar {
 
+namespace {
+
+// The device pixels of a client side of at least one logical pixel.
+int DeviceSide(TDeviceScale scale, int logical) { return scale.Edge(std::max(1, logical)); }
+
+}  // namespace
+
 // --- THeadlessWindow ----------------------------------------------------------
 
 THeadlessWindow::THeadlessWindow(THeadlessBackend& backend, const TNativeWindowParams& params,
                                  TWindowEvents& events)
     : FBackend(backend),
       FEvents(events),
-      FBackBuffer(std::max(1, params.Bounds.Width()), std::max(1, params.Bounds.Height())),
+      FBackBuffer(DeviceSide(backend.Scale(), params.Bounds.Width()),
+                  DeviceSide(backend.Scale(), params.Bounds.Height())),
       FTitle(params.Title),
       FBounds(params.Bounds),
       FPopup(params.Popup) {
+    FBackBuffer.SetScale(backend.Scale());
     FBackend.FWindows.push_back(this);
 }
 
@@ -26,7 +35,7 @@ THeadlessWindow::~THeadlessWindow() {
 
 void THeadlessWindow::SetBounds(const TRect& bounds) {
     FBounds = bounds;
-    FBackBuffer.Resize(std::max(1, bounds.Width()), std::max(1, bounds.Height()));
+    FBackBuffer.Resize(DeviceSide(Scale(), bounds.Width()), DeviceSide(Scale(), bounds.Height()));
 }
 
 void THeadlessWindow::Hide() {

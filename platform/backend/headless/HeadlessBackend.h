@@ -1,7 +1,9 @@
 #pragma once
 // The headless backend: windows are image surfaces, input is injected by
 // code, the bell is a counter and time passes only when told. It is the
-// default backend, and the one tests and screenshots use.
+// default backend, and the one tests and screenshots use. Its device scale
+// is what it is given (1 unless told), never the environment's, so tests
+// draw the same pixels wherever they run.
 
 #include <chrono>
 #include <string>
@@ -22,6 +24,7 @@ public:
     THeadlessWindow(class THeadlessBackend& backend, const TNativeWindowParams& params, TWindowEvents& events);
     ~THeadlessWindow() override;
 
+    TDeviceScale Scale() const override { return FBackBuffer.Scale(); }
     void SetTitle(const std::string& title) override { FTitle = title; }
     void SetBounds(const TRect& bounds) override;
     void Show() override { FShown = true; }
@@ -53,6 +56,7 @@ private:
 
 class PICKCHAR_API THeadlessBackend : public TBackend {
 public:
+    explicit THeadlessBackend(TDeviceScale scale = {}) : FScale(scale) {}
     std::string_view Name() const override { return "headless"; }
     std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& params,
                                                       TWindowEvents& events) override;
@@ -62,6 +66,9 @@ public:
     void Beep() override { ++FBeeps; }
     std::chrono::milliseconds Now() const override { return FNow; }
     TSize ScreenSize() const override { return TSize{1024, 768}; }
+    // For the windows made from now on.
+    TDeviceScale Scale() const override { return FScale; }
+    void SetScale(TDeviceScale scale) { FScale = scale; }
 
     int BeepCount() const { return FBeeps; }
     void AdvanceTime(std::chrono::milliseconds by) { FNow += by; }
@@ -75,6 +82,7 @@ private:
     THeadlessWindow* FFocused = nullptr;
     int FBeeps = 0;
     std::chrono::milliseconds FNow{0};
+    TDeviceScale FScale;
 };
 
 // The headless backend in use; installs a fresh one when another backend

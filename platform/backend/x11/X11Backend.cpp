@@ -9,7 +9,7 @@ namespace pickchar {
 
 static_assert(sizeof(unsigned long) == sizeof(Window), "the header passes X window ids as unsigned long");
 
-std::unique_ptr<TX11Backend> TX11Backend::Open(std::string& error) {
+std::unique_ptr<TX11Backend> TX11Backend::Open(std::string& error, std::optional<TDeviceScale> scale) {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
         error = "Cannot open the X display: DISPLAY is not set (is an X server running?)";
@@ -20,7 +20,7 @@ std::unique_ptr<TX11Backend> TX11Backend::Open(std::string& error) {
         error = std::string("Cannot open the X display '") + name + "' (is an X server running and DISPLAY set?)";
         return nullptr;
     }
-    return std::unique_ptr<TX11Backend>(new TX11Backend(std::make_unique<TX11Connection>(display)));
+    return std::unique_ptr<TX11Backend>(new TX11Backend(std::make_unique<TX11Connection>(display, scale)));
 }
 
 TX11Backend::TX11Backend(std::unique_ptr<TX11Connection> connection) : FConnection(std::move(connection)) {}
@@ -47,10 +47,14 @@ std::chrono::milliseconds TX11Backend::Now() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
+// The logical pixels that fit on the screen.
 TSize TX11Backend::ScreenSize() const {
     Display* d = FConnection->Dpy();
-    return TSize{XDisplayWidth(d, FConnection->Screen()), XDisplayHeight(d, FConnection->Screen())};
+    const TDeviceScale s = FConnection->Scale();
+    return TSize{s.PixelAt(XDisplayWidth(d, FConnection->Screen())), s.PixelAt(XDisplayHeight(d, FConnection->Screen()))};
 }
+
+TDeviceScale TX11Backend::Scale() const { return FConnection->Scale(); }
 
 void TX11Backend::ReportError(std::string_view title, std::string_view text) {
     FConnection->ShowMessage(title, text);
@@ -63,6 +67,8 @@ unsigned long TX11Backend::WindowId(const TNativeWindow& window) {
     return x11 != nullptr ? x11->Id() : 0;
 }
 
-std::unique_ptr<TBackend> CreateX11Backend(std::string& error) { return TX11Backend::Open(error); }
+std::unique_ptr<TBackend> CreateX11Backend(std::string& error, std::optional<TDeviceScale> scale) {
+    return TX11Backend::Open(error, scale);
+}
 
 }  // namespace pickchar

@@ -24,8 +24,10 @@ class PICKCHAR_API TX11Backend : public TBackend {
 public:
     // Connects to the display named by $DISPLAY; null, with the reason in
     // `error`, when there is none or it cannot be opened. From then on a
-    // lost connection ends the program with status 3.
-    static std::unique_ptr<TX11Backend> Open(std::string& error);
+    // lost connection ends the program with status 3. The windows' device
+    // scale is `scale` when given, else PICKCHAR_SCALE's, else the
+    // display's Xft.dpi / 96, else 1.
+    static std::unique_ptr<TX11Backend> Open(std::string& error, std::optional<TDeviceScale> scale = std::nullopt);
     ~TX11Backend() override;
     TX11Backend(const TX11Backend&) = delete;
     TX11Backend& operator=(const TX11Backend&) = delete;
@@ -38,6 +40,7 @@ public:
     void Beep() override;
     std::chrono::milliseconds Now() const override;
     TSize ScreenSize() const override;
+    TDeviceScale Scale() const override;
     // A small window with the text, closed by a click, a key or its close
     // button; it does not hold up the loop.
     void ReportError(std::string_view title, std::string_view text) override;
@@ -55,6 +58,7 @@ private:
 };
 
 // The factory the program calls; the same as TX11Backend::Open.
-PICKCHAR_API std::unique_ptr<TBackend> CreateX11Backend(std::string& error);
+PICKCHAR_API std::unique_ptr<TBackend> CreateX11Backend(std::string& error,
+                                                    std::optional<TDeviceScale> scale = std::nullopt);
 
 }  // namespace pickchar

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/backend/DeviceScale.h"
 #include "platform/backend/x11/X11MessageBox.h"
 #include "platform/backend/x11/X11Window.h"
 
@@ -36,10 +37,19 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-TX11Connection::TX11Connection(Display* display)
+TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> scale)
     : FDisplay(display), FScreen(XDefaultScreen(display)), FInputMethod(display) {
     XSetIOErrorHandler(OnIOError);
     XSetErrorHandler(OnXError);
+    if (scale) {
+        FScale = *scale;
+    } else {
+        // The resources as the server sent them with the connection: no
+        // round trip, and what every desktop program reads at its start.
+        const TScaleChoice choice = FindDeviceScale(std::getenv(ScaleVariable), XResourceManagerString(FDisplay));
+        if (!choice.Warning.empty()) std::fprintf(stderr, "%s\n", choice.Warning.c_str());
+        FScale = choice.Scale;
+    }
     // One round trip for all of them.
     std::array<char*, 8> names{const_cast<char*>("WM_PROTOCOLS"),
                                const_cast<char*>("WM_DELETE_WINDOW"),

@@ -22,14 +22,16 @@ class TX11MessageBox;
 class TX11Connection {
 public:
     // Takes over an open display; from then on a lost connection ends the
-    // program with status 3.
-    explicit TX11Connection(Display* display);
+    // program with status 3. The device scale of its windows is `scale`
+    // when given, else the one FindDeviceScale chooses for the display.
+    TX11Connection(Display* display, std::optional<TDeviceScale> scale);
     ~TX11Connection();
     TX11Connection(const TX11Connection&) = delete;
     TX11Connection& operator=(const TX11Connection&) = delete;
 
     Display* Dpy() const { return FDisplay; }
     int Screen() const { return FScreen; }
+    TDeviceScale Scale() const { return FScale; }
     std::unique_ptr<TX11Window> CreateWindow(const TNativeWindowParams& params, TWindowEvents& events);
     bool DispatchPending();
     bool Wait(std::optional<std::chrono::milliseconds> timeout);
@@ -66,6 +68,7 @@ private:
 
     Display* FDisplay;
     int FScreen;
+    TDeviceScale FScale;
     TX11InputMethod FInputMethod;
     bool FDirectPixels = false;
     std::unordered_map<Window, TX11Window*> FWindows;

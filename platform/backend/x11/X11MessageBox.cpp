@@ -21,8 +21,8 @@ TX11MessageBox::TX11MessageBox(TX11Connection& connection, std::string_view titl
     FTextHeight = textRect.Height();
     const int width = std::max(textRect.Width(), noteRect.Width()) + 2 * Margin;
     const int height = FTextHeight + Margin + noteRect.Height() + 2 * Margin;
-    const int screenWidth = XDisplayWidth(connection.Dpy(), connection.Screen());
-    const int screenHeight = XDisplayHeight(connection.Dpy(), connection.Screen());
+    const int screenWidth = connection.Scale().PixelAt(XDisplayWidth(connection.Dpy(), connection.Screen()));
+    const int screenHeight = connection.Scale().PixelAt(XDisplayHeight(connection.Dpy(), connection.Screen()));
     TNativeWindowParams params;
     params.Title = std::string(title);
     const int left = std::max(0, (screenWidth - width) / 2);
@@ -38,19 +38,20 @@ TX11MessageBox::TX11MessageBox(TX11Connection& connection, std::string_view titl
 
 void TX11MessageBox::Paint() {
     TSurface& surface = FWindow->BackBuffer();
-    TDeviceContext dc(&surface, TPoint{0, 0}, surface.Bounds());
+    const TRect bounds = surface.LogicalBounds();
+    TDeviceContext dc(&surface, TPoint{0, 0}, bounds);
     TCanvas canvas;
     const TCanvasDC attached(canvas, &dc);
     canvas.Brush()->SetColor(clBtnFace);
-    canvas.FillRect(surface.Bounds());
+    canvas.FillRect(bounds);
     canvas.Brush()->SetStyle(TBrushStyle::bsClear);
     canvas.Font()->SetColor(clBtnText);
-    TRect textRect = Rect(Margin, Margin, surface.Width() - Margin, Margin + FTextHeight);
+    TRect textRect = Rect(Margin, Margin, bounds.Right - Margin, Margin + FTextHeight);
     canvas.DrawText(FText, textRect, DT_WORDBREAK | DT_NOPREFIX);
     canvas.Font()->SetColor(clGrayText);
-    TRect noteRect = Rect(Margin, textRect.Bottom + Margin, surface.Width() - Margin, surface.Height() - Margin);
+    TRect noteRect = Rect(Margin, textRect.Bottom + Margin, bounds.Right - Margin, bounds.Bottom - Margin);
     canvas.DrawText(Note, noteRect, DT_WORDBREAK | DT_NOPREFIX);
-    FWindow->Present(surface.Bounds());
+    FWindow->Present(bounds);
 }
 
 }  // namespace pickchar

@@ -17,6 +17,9 @@ constexpr long EventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | But
 
 int ClampSide(int side) { return std::clamp(side, 1, TSurface::MaxSide); }
 
+// The device pixels of a logical client side.
+int DeviceSide(TDeviceScale scale, int logical) { return ClampSide(scale.Edge(std::max(1, logical))); }
+
 // The text as Latin-1 when every character has a Latin-1 byte.
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
     std::string out;
@@ -47,12 +50,14 @@ std::optional<TMouseButton> MouseButtonOf(unsigned button) {
 TX11Window::TX11Window(TX11Connection& connection, const TNativeWindowParams& params, TWindowEvents& events)
     : FConnection(&connection),
       FEvents(events),
-      FBackBuffer(ClampSide(params.Bounds.Width()), ClampSide(params.Bounds.Height())),
+      FScale(connection.Scale()),
+      FBackBuffer(DeviceSide(FScale, params.Bounds.Width()), DeviceSide(FScale, params.Bounds.Height())),
       FTitle(params.Title),
       FBounds(params.Bounds),
-      FWidth(ClampSide(params.Bounds.Width())),
-      FHeight(ClampSide(params.Bounds.Height())),
+      FWidth(FBackBuffer.Width()),
+      FHeight(FBackBuffer.Height()),
       FPopup(params.Popup) {
+    FBackBuffer.SetScale(FScale);
     Display* d = connection.Dpy();
     const int screen = connection.Screen();
     XSetWindowAttributes attributes{};
@@ -62,7 +67,8 @@ TX11Window::TX11Window(TX11Connection& connection, const TNativeWindowParams& pa
     attributes.bit_gravity = NorthWestGravity;
     attributes.override_redirect = FPopup ? True : False;
     attributes.event_mask = EventMask;
-    FWindow = XCreateWindow(d, XRootWindow(d, screen), FBounds.Left, FBounds.Top, static_cast<unsigned>(FWidth),
+    FWindow = XCreateWindow(d, XRootWindow(d, screen), FScale.Edge(FBounds.Left), FScale.Edge(FBounds.Top),
+                            static_cast<unsigned>(FWidth),
                             static_cast<unsigned>(FHeight), 0, CopyFromParent, InputOutput, nullptr,
                             CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask, &attributes);
     FKeyboard = std::make_unique<TX11Keyboard>(connection.InputMethod(), d, FWindow, events);
@@ -140,12 +146,13 @@ void TX11Window::WriteTitle() {
 }
 
 // The position is the program's own choice (USPosition), so a window
-// manager keeps it instead of placing the window itself.
+// manager keeps it instead of placing the window itself. In device pixels,
+// as the window manager counts.
 void TX11Window::WriteNormalHints() {
     XSizeHints hints{};
     hints.flags = USPosition | PPosition | USSize | PSize;
-    hints.x = FBounds.Left;
-    hints.y = FBounds.Top;
+    hints.x = FScale.Edge(FBounds.Left);
+    hints.y = FScale.Edge(FBounds.Top);
     hints.width = FWidth;
     hints.height = FHeight;
     XSetWMNormalHints(FConnection->Dpy(), FWindow, &hints);
@@ -154,13 +161,13 @@ void TX11Window::WriteNormalHints() {
 void TX11Window::SetBounds(const TRect& bounds) {
     if (bounds == FBounds) return;
     FBounds = bounds;
-    FWidth = ClampSide(bounds.Width());
-    FHeight = ClampSide(bounds.Height());
+    FWidth = DeviceSide(FScale, bounds.Width());
+    FHeight = DeviceSide(FScale, bounds.Height());
     FBackBuffer.Resize(FWidth, FHeight);
     if (FConnection == nullptr) return;
     WriteNormalHints();
-    XMoveResizeWindow(FConnection->Dpy(), FWindow, FBounds.Left, FBounds.Top, static_cast<unsigned>(FWidth),
-                      static_cast<unsigned>(FHeight));
+    XMoveResizeWindow(FConnection->Dpy(), FWindow, FScale.Edge(FBounds.Left), FScale.Edge(FBounds.Top),
+                      static_cast<unsigned>(FWidth), static_cast<unsigned>(FHeight));
     if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
 }
 
@@ -205,9 +212,11 @@ void TX11Window::TryFocus() {
     XSetInputFocus(FConnection->Dpy(), FWindow, RevertToParent, CurrentTime);
 }
 
-void TX11Window::Present(const TRect& rect) {
+void TX11Window::Present(const TRect& rect) { PresentDevice(FScale.Edges(rect)); }
+
+void TX11Window::PresentDevice(const TRect& device) {
     if (FConnection == nullptr) return;
-    const TRect r = IntersectRect(rect, FBackBuffer.Bounds());
+    const TRect r = IntersectRect(device, FBackBuffer.Bounds());
     if (r.IsEmpty()) return;
     if (!FMapped) {
         FPresentOnMap = UnionRect(FPresentOnMap, r);
@@ -273,7 +282,7 @@ void TX11Window::HandleEvent(XEvent& event) {
             // The interface has no enter: the first position tells it.
             if (event.xcrossing.detail != NotifyInferior) {
                 FEvents.MouseMove(X11ShiftState(event.xcrossing.state),
-                                  TPoint{event.xcrossing.x, event.xcrossing.y});
+                                  FScale.PointAt(TPoint{event.xcrossing.x, event.xcrossing.y}));
             }
             break;
         case LeaveNotify:
@@ -311,7 +320,8 @@ void TX11Window::HandleEvent(XEvent& event) {
 void TX11Window::ButtonChanged(const XButtonEvent& b, bool pressed) {
     const std::optional<TMouseButton> button = MouseButtonOf(b.button);
     if (!button) return;
-    const TPoint p{b.x, b.y};
+    // Double clicks are told by logical distance, the same at every scale.
+    const TPoint p = FScale.PointAt(TPoint{b.x, b.y});
     const TShiftState shift = X11ShiftState(b.state);
     if (pressed) {
         const bool doubleClick = FClicks.Press(*button, p, static_cast<std::uint32_t>(b.time));
@@ -330,12 +340,12 @@ void TX11Window::PointerMoved(XEvent& event) {
         if (next.type != MotionNotify || next.xmotion.window != FWindow) break;
         XNextEvent(d, &event);
     }
-    FEvents.MouseMove(X11ShiftState(event.xmotion.state), TPoint{event.xmotion.x, event.xmotion.y});
+    FEvents.MouseMove(X11ShiftState(event.xmotion.state), FScale.PointAt(TPoint{event.xmotion.x, event.xmotion.y}));
 }
 
 void TX11Window::Exposed(const XExposeEvent& e) {
     const TRect r = Rect(e.x, e.y, e.x + e.width, e.y + e.height);
-    if (e.serial >= FShownOnMapSerial || UnionRect(FShownOnMap, r) != FShownOnMap) FEvents.Exposed(r);
+    if (e.serial >= FShownOnMapSerial || UnionRect(FShownOnMap, r) != FShownOnMap) FEvents.Exposed(FScale.Covering(r));
     TryFocus();
 }
 
@@ -346,7 +356,7 @@ void TX11Window::Mapped() {
         FPresentOnMap = TRect{};
         FShownOnMap = r;
         FShownOnMapSerial = NextRequest(FConnection->Dpy());
-        Present(r);
+        PresentDevice(r);
     }
     TryFocus();
 }
@@ -376,11 +386,13 @@ void TX11Window::Configured(const XConfigureEvent& configure) {
     if (configure.width == FWidth && configure.height == FHeight) return;
     FWidth = ClampSide(configure.width);
     FHeight = ClampSide(configure.height);
-    FBounds.Right = FBounds.Left + FWidth;
-    FBounds.Bottom = FBounds.Top + FHeight;
+    // Rounded up: the form then paints every device pixel of the window.
+    const TRect logical = FScale.Covering(Rect(0, 0, FWidth, FHeight));
+    FBounds.Right = FBounds.Left + logical.Right;
+    FBounds.Bottom = FBounds.Top + logical.Bottom;
     FBackBuffer.Resize(FWidth, FHeight);
     if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
-    FEvents.Resized(FWidth, FHeight);
+    FEvents.Resized(logical.Right, logical.Bottom);
 }
 
 }  // namespace pickchar

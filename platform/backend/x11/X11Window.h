@@ -2,6 +2,12 @@
 // One top-level X window: its hints, title and bounds, the back buffer put
 // on the screen, and the mouse, focus, expose and structure events of it.
 // Its keys go to its keyboard.
+//
+// The one place where geometry crosses between logical and device pixels:
+// what the layer gives and gets (bounds, presented and exposed rectangles,
+// pointer positions, sizes) is logical; what goes on the wire (position
+// and size hints, the window's geometry, XPutImage) is device pixels, the
+// connection's scale times as many.
 
 #include <memory>
 #include <string>
@@ -29,6 +35,7 @@ public:
     void Hide() override;
     bool IsShown() const override { return FShown; }
     void RequestFocus() override;
+    TDeviceScale Scale() const override { return FScale; }
     TSurface& BackBuffer() override { return FBackBuffer; }
     void Present(const TRect& rect) override;
     void SetInputMethodEnabled(bool enabled) override { FKeyboard->SetInputMethodEnabled(enabled); }
@@ -48,6 +55,8 @@ public:
 private:
     void WriteTitle();
     void WriteNormalHints();
+    // Puts a device rectangle of the back buffer on the window.
+    void PresentDevice(const TRect& device);
     void TryFocus();
     void ButtonChanged(const XButtonEvent& button, bool pressed);
     void PointerMoved(XEvent& event);
@@ -58,13 +67,14 @@ private:
 
     TX11Connection* FConnection;
     TWindowEvents& FEvents;
+    TDeviceScale FScale;
     TSurface FBackBuffer;
     Window FWindow = 0;
     GC FGC = nullptr;                      // with DirectPixels
     cairo_surface_t* FXSurface = nullptr;  // otherwise: cairo converts the pixels
     std::string FTitle;
-    TRect FBounds;
-    int FWidth = 1;
+    TRect FBounds;    // logical
+    int FWidth = 1;   // the client area in device pixels
     int FHeight = 1;
     bool FPopup = false;
     bool FShown = false;
@@ -74,11 +84,11 @@ private:
     TX11ClickTracker FClicks;
     // What was presented before the window was mapped, when the server
     // dropped it; shown on MapNotify, for windows (hints) that paint once
-    // and ignore Exposed.
+    // and ignore Exposed. Device pixels.
     TRect FPresentOnMap;
-    // What MapNotify showed, and the request that showed it: the Expose
-    // events the map caused were queued before that request and ask for
-    // no more than it put there.
+    // What MapNotify showed (device pixels), and the request that showed
+    // it: the Expose events the map caused were queued before that request
+    // and ask for no more than it put there.
     TRect FShownOnMap;
     unsigned long FShownOnMapSerial = 0;
     std::unique_ptr<TX11Keyboard> FKeyboard;  // made once the window's id exists

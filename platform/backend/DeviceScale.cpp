@@ -1,0 +1,74 @@
+#include "platform/backend/DeviceScale.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace pickchar {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A whole decimal number, nothing before or after it but blanks;
+// from_chars knows no locale, so "1.5" reads the same in de_DE.
+std::optional<double> Number(std::string_view text) {
+    text = Trim(text);
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<TDeviceScale> ParseDeviceScale(std::string_view text) {
+    const auto value = Number(text);
+    if (!value || *value < 1.0 || *value > 8.0) return std::nullopt;
+    return TDeviceScale::FromFactor(*value);
+}
+
+std::optional<double> XftDpi(std::string_view resources) {
+    while (!resources.empty()) {
+        const std::size_t end = resources.find('\n');
+        const std::string_view line = resources.substr(0, end);
+        resources = end == std::string_view::npos ? std::string_view() : resources.substr(end + 1);
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || Trim(line.substr(0, colon)) != "Xft.dpi") continue;
+        const auto dpi = Number(line.substr(colon + 1));
+        if (dpi && *dpi > 0) return dpi;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+TDeviceScale ScaleForDpi(double dpi) { return TDeviceScale::FromFactor(dpi / 96.0); }
+
+TScaleChoice FindDeviceScale(const char* environment, const char* resources) {
+    TScaleChoice choice;
+    if (environment != nullptr && *environment != '\0') {
+        if (const auto scale = ParseDeviceScale(environment)) {
+            choice.Scale = *scale;
+            choice.Source = ScaleVariable;
+            return choice;
+        }
+        choice.Warning = std::string(ScaleVariable) + "='" + environment +
+                         "' is not a scale (a number from 1 to 8, such as 1.5 or 2); it is ignored";
+    }
+    if (resources != nullptr) {
+        if (const auto dpi = XftDpi(resources)) {
+            choice.Scale = ScaleForDpi(*dpi);
+            choice.Source = "Xft.dpi";
+            return choice;
+        }
+    }
+    choice.Source = "default";
+    return choice;
+}
+
+}  // namespace pickchar

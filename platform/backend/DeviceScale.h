@@ -1,0 +1,46 @@
+#pragma once
+// Where a window's device scale comes from. One function decides, in this
+// order: the PICKCHAR_SCALE environment variable; the display's Xft.dpi
+// resource (the RESOURCE_MANAGER property desktops set; 144 dpi is 1.5,
+// 192 is 2); else 1. A program's own choice (the demo's --scale) comes
+// before all of them. Pure: the caller reads the environment and the
+// display, so every rule is testable without either.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Export.h"
+#include "platform/GraphicsTypes.h"
+
+namespace pickchar {
+
+// The environment variable that sets the scale of every window.
+inline constexpr const char* ScaleVariable = "PICKCHAR_SCALE";
+
+// A scale written as a number from 1 to 8 ("2", "1.5", " 1.25 "), read the
+// same under every locale; nullopt for anything else.
+PICKCHAR_API std::optional<TDeviceScale> ParseDeviceScale(std::string_view text);
+
+// The value of the Xft.dpi resource in the text of a RESOURCE_MANAGER
+// property ("Xft.dpi:\t192\n..."), when it holds a positive number.
+PICKCHAR_API std::optional<double> XftDpi(std::string_view resources);
+
+// Dots per inch as a scale: dpi / 96, snapped and clamped as
+// TDeviceScale::FromFactor does (a display of fewer than 96 dpi draws at 1).
+PICKCHAR_API TDeviceScale ScaleForDpi(double dpi);
+
+struct PICKCHAR_API TScaleChoice {
+    TDeviceScale Scale;
+    // What decided: "PICKCHAR_SCALE", "Xft.dpi" or "default".
+    std::string_view Source;
+    // Set when PICKCHAR_SCALE holds something that is not a scale, which
+    // is then passed over: the message to show the user.
+    std::string Warning;
+};
+
+// `environment` is PICKCHAR_SCALE's value (null when unset), `resources`
+// the display's RESOURCE_MANAGER text (null without one, or headless).
+PICKCHAR_API TScaleChoice FindDeviceScale(const char* environment, const char* resources);
+
+}  // namespace pickchar

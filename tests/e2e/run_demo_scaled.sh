@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The demonstration program on a display of 192 dots per inch: an Xvfb
+# whose RESOURCE_MANAGER says Xft.dpi: 192, as a desktop on a 4K monitor
+# sets it. The window comes up at device scale 2 (400 x 750 at 400, 214),
+# its pixels equal --screenshot --scale 2, and clicks at device positions
+# reach the same controls as clicks at the logical ones on a display of
+# 96 dpi. Then PICKCHAR_SCALE and --scale come before Xft.dpi, a
+# fractional scale included.
+#
+#   run_demo_scaled.sh DEMO HELPER_DIR
+#
+# HELPER_DIR holds x11_close. Set E2E_KEEP=1 to keep the work folder.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+
+[ $# -eq 2 ] || { echo "usage: run_demo_scaled.sh DEMO HELPER_DIR" >&2; exit 2; }
+demo=$1
+export PICKCHAR_E2E_BIN=$2
+e2e_init 50
+e2e_require Xvfb xrdb xdotool xwininfo import compare identify timeout python3
+[ -x "$demo" ] || e2e_fail "$demo is missing; build the target pickchar-demo"
+check="$here/demo_check.py"
+phase="Xft.dpi: 192"
+
+xdo() { e2e_xdo "$@" || e2e_fail "xdotool $* failed"; }
+run_demo() { env -u PICKCHAR_SCALE LANG=C timeout 20 "$demo" "$@"; }
+
+expect() {
+  local step="$phase: $1" want
+  want=$(cat)
+  python3 "$check" reports "$out" "$seen" "$step" 8 "$demo_pid" <<<"$want" || e2e_fail "$step (reports above)"
+  seen=$((seen + $(grep -c '[^[:space:]]' <<<"$want")))
+}
+
+geometry_of() {
+  timeout 5 xwininfo -id "$1" |
+    awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+         /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
+}
+
+# Waits for the window titled MainForm of a run and prints its id.
+main_window() {
+  timeout 20 xdotool search --sync --onlyvisible --name '^MainForm$' 2>/dev/null | head -n 1 || true
+}
+
+close_and_wait() {
+  e2e_close_window "$1" || e2e_fail "$phase: could not send WM_DELETE_WINDOW to $1"
+  e2e_wait_exit "$2" 20 || e2e_fail "$phase: the demo did not exit after WM_DELETE_WINDOW"
+  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$phase: the demo exited with $E2E_STATUS"
+}
+
+# The picture at scale 2 without a display.
+reference="$E2E_TMP/scale2.png"
+env -u DISPLAY LANG=C timeout 20 "$demo" --screenshot "$reference" --scale 2 >/dev/null ||
+  e2e_fail "--screenshot --scale 2 failed"
+[ "$(timeout 10 identify -format '%wx%h' "$reference")" = "400x750" ] ||
+  e2e_fail "--screenshot --scale 2 did not write a 400x750 PNG"
+boxes=$(python3 "$check" boxes "$reference" 2) || e2e_fail "the --scale 2 picture lacks the pick boxes"
+
+# Room for the window at twice its size, and the density a desktop sets.
+E2E_XVFB_SCREEN=1280x1024x24 e2e_start_xvfb
+echo 'Xft.dpi: 192' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
+
+e2e_spawn demo env -u PICKCHAR_SCALE LANG=C "$demo" --echo-report
+demo_pid=$E2E_PID
+out="$E2E_TMP/demo.out"
+seen=0
+expect "the report is filled at start" <<'R'
+OnClick PickChar1  False 0  False 1  False
+OnClick PickChar2  False 0  False 1  False
+R
+id=$(main_window)
+[ -n "$id" ] || e2e_fail "$phase: no window titled MainForm appeared"
+geometry=$(geometry_of "$id")
+[ "$geometry" = "400 214 400 750" ] ||
+  e2e_fail "$phase: the window is at x y w h = $geometry, not 400 214 400 750 (the form's 200 107 200 375 at scale 2)"
+xdo windowfocus --sync "$id"
+e2e_wait_focus "$id" || e2e_fail "$phase: the window did not take the focus"
+
+# The window shows what --screenshot --scale 2 renders.
+differing=""
+for i in $(seq 50); do
+  e2e_screenshot "$id" "$E2E_TMP/window.png"
+  differing=$(timeout 10 compare -metric AE "$E2E_TMP/window.png" "$reference" null: 2>&1) || true
+  [ "$differing" = "0" ] && break
+  sleep 0.1
+done
+[ "$differing" = "0" ] || e2e_fail "$phase: the window's pixels differ from --screenshot --scale 2 ($differing pixels)"
+
+# Clicks at the device centres of the boxes found in the picture.
+declare -A cx cy
+while read -r name l t r b; do
+  cx[$name]=$(((l + r) / 2))
+  cy[$name]=$(((t + b) / 2))
+done <<<"$boxes"
+xdo mousemove --window "$id" "${cx[PickChar1]}" "${cy[PickChar1]}" click 1
+expect "a click on PickChar1 steps it from 0 to 1" <<'R'
+OnMouseDown PickChar1  F... 0  False 1  False
+OnClick     PickChar1  True 1  False 1  False
+OnMouseUp   PickChar1  True 1  False 1  False
+R
+xdo mousemove --window "$id" "${cx[PickChar2]}" "${cy[PickChar2]}" click 1
+expect "a click on PickChar2 fires OnClick once" <<'R'
+OnMouseDown PickChar2  True 1  F... 1  False
+OnClick     PickChar2  True 1  False 1  False
+OnMouseUp   PickChar2  True 1  False 1  False
+R
+xdo mousemove --window "$id" "${cx[CheckBox1]}" "${cy[CheckBox1]}" click 1
+expect "a click on CheckBox1 checks it" <<'R'
+OnMouseDown CheckBox1  True 1  False 1  F...
+OnClick     CheckBox1  True 1  False 1  True
+OnMouseUp   CheckBox1  True 1  False 1  True
+R
+close_and_wait "$id" "$demo_pid"
+[ ! -s "$E2E_TMP/demo.err" ] || e2e_fail "$phase: the demo wrote to standard error"
+
+# PICKCHAR_SCALE, then --scale, come before Xft.dpi; 1.5 puts the form's
+# edges at round(1.5 * edge): 200 -> 300, 107 -> 161, 375 -> 563.
+for run in "PICKCHAR_SCALE=1.5:300 161 300 563" "--scale 1:200 107 200 375"; do
+  how=${run%%:*}
+  want=${run#*:}
+  if [ "${how%%=*}" = PICKCHAR_SCALE ]; then
+    e2e_spawn override env LANG=C "$how" "$demo"
+  else
+    # shellcheck disable=SC2086
+    e2e_spawn override env PICKCHAR_SCALE=3 LANG=C "$demo" $how
+  fi
+  pid=$E2E_PID
+  id=$(main_window)
+  [ -n "$id" ] || e2e_fail "$phase, $how: no window titled MainForm appeared"
+  geometry=$(geometry_of "$id")
+  [ "$geometry" = "$want" ] || e2e_fail "$phase, $how: the window is at x y w h = $geometry, not $want"
+  close_and_wait "$id" "$pid"
+done
+echo "PASS"
