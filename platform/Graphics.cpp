@@ -595,15 +595,24 @@ private:
             block.Lines.push_back(MakeLine(view, 0, view.size(), underlined));
             return;
         }
-        // Greedy breaking at spaces: a line takes words while it fits; its
-        // first word always, however wide. The spaces at a break belong to
-        // neither line.
+        // Greedy breaking: a line takes pieces while it fits; its first
+        // piece always, however wide. A piece is a word up to the next
+        // space, or, in text with ideographs, up to the next break the text
+        // engine allows between them. The spaces at a break belong to
+        // neither line; at a break between ideographs the next line starts
+        // right there.
+        std::vector<bool> breakable;
+        const std::vector<std::size_t> breaks = FEngine.IdeographicBreaks(FFace, view);
+        if (!breaks.empty()) {
+            breakable.assign(view.size() + 1, false);
+            for (std::size_t b : breaks) breakable[b] = true;
+        }
         std::size_t pos = 0;
         do {
             const std::size_t lineStart = pos;
-            std::size_t end = WordEnd(view, pos);
+            std::size_t end = PieceEnd(view, pos, breakable);
             while (end < view.size()) {
-                const std::size_t next = WordEnd(view, end);
+                const std::size_t next = PieceEnd(view, end, breakable);
                 if (LineWidth(view.substr(lineStart, next - lineStart)) > FMaxWidth) break;
                 end = next;
             }
@@ -613,10 +622,14 @@ private:
         } while (pos < view.size());
     }
 
-    // The end of the word after `pos`: spaces, then everything up to the next space.
-    static std::size_t WordEnd(std::string_view s, std::size_t pos) {
+    // The end of the piece after `pos`: spaces, then everything up to the
+    // next space or the next break between ideographs.
+    static std::size_t PieceEnd(std::string_view s, std::size_t pos, const std::vector<bool>& breakable) {
         while (pos < s.size() && s[pos] == ' ') ++pos;
-        while (pos < s.size() && s[pos] != ' ') ++pos;
+        while (pos < s.size() && s[pos] != ' ') {
+            ++pos;
+            if (!breakable.empty() && breakable[pos]) break;
+        }
         return pos;
     }
 

@@ -259,11 +259,15 @@ public:
     // height of the text.
     //
     // CR, LF and CR LF end lines (DT_SINGLELINE drops them instead);
-    // DT_WORDBREAK breaks at spaces, never inside a word. DT_CALCRECT draws
-    // nothing and sets right and bottom so the rectangle just encloses the
-    // lines. DT_VCENTER and DT_BOTTOM work with DT_SINGLELINE only. Text is drawn in the
-    // font colour; a solid brush paints each line's cell behind it. An empty
-    // text has no lines (height 0).
+    // DT_WORDBREAK breaks at spaces, never inside a Latin word, and in text
+    // with ideographs also between them and before or after them where
+    // Unicode's line-breaking rules allow (no closing bracket, small kana or
+    // long sound mark starts a line), as a Japanese system breaks.
+    // DT_CALCRECT draws nothing and sets right and bottom so the rectangle
+    // just encloses the lines. DT_VCENTER and DT_BOTTOM work with
+    // DT_SINGLELINE only. Text is drawn in the font colour; a solid brush
+    // paints each line's cell behind it. An empty text has no lines
+    // (height 0).
     int DrawText(std::string_view text, TRect& rect, unsigned format);
 
     // A one-pixel dotted outline along the inside of `rect`: every other

@@ -94,6 +94,15 @@ public:
     // left out. The run is shared with the cache, which may drop it later.
     std::shared_ptr<const TTextRun> Run(int face, std::string_view text);
     int TextWidth(int face, std::string_view text) { return Run(face, text)->Width(); }
+    // Where a word-wrapped paragraph (valid UTF-8, no CR or LF) may break
+    // without a space: the byte offsets of the line-break opportunities of
+    // Unicode's line-breaking algorithm, as Pango finds them for the face's
+    // language, that have an ideograph, kana or other wide character on
+    // either side (and no space). So Japanese breaks between characters,
+    // never before a closing bracket, a small kana or the long sound mark;
+    // a Latin word never breaks. Ascending; empty for a text without wide
+    // characters.
+    std::vector<std::size_t> IdeographicBreaks(int face, std::string_view paragraph);
     // Left and right edge of the character that starts at byte `index` of
     // the run's text, in pixels from the start of the line.
     std::pair<int, int> CharSpan(const TTextRun& run, std::size_t index);

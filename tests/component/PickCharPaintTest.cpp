@@ -368,6 +368,35 @@ TEST_F(Painting, TheCaptionWrapsTwoPixelsInsideItsRectangleAndTwoMoreWithTheFocu
 }
 
 
+TEST_F(Painting, ALongJapaneseCaptionWrapsInsideItsRectangleInsteadOfOverTheBox) {
+    // No space in it: before line breaks between ideographs it was one
+    // line, centred over the box's bevel and past the control's edge.
+    Box->Font()->SetName("ＭＳ ゴシック");
+    Box->Font()->SetCharset(SHIFTJIS_CHARSET);
+    Box->Font()->SetHeight(-12);
+    Box->SetAutoSize(false);
+    const std::string caption = "日本語の長いキャプションです。";
+    Box->SetCaption(caption);
+    ASSERT_GE(Measure(*Box->Font(), caption).cx, 3 * 60);
+    for (TLeftRight alignment : {taRightJustify, taLeftJustify}) {
+        SCOPED_TRACE(alignment == taRightJustify ? "taRightJustify" : "taLeftJustify");
+        Box->SetAlignment(alignment);
+        Box->SetBounds(8, 8, Box->BoxWidth() + 60, 80);
+        const TSurface& s = Shot();
+        const TRect captionRect = OnForm(CaptionRect());
+        const TRect all = InkBounds(s, Rect(0, 0, 300, 89), Face);  // above the other control
+        const TRect ink = InkBounds(s, captionRect, Face);
+        EXPECT_GT(ink.Height(), 3 * Measure(*Box->Font(), caption).cy) << "four lines or more";
+        EXPECT_EQ(CheckBevel(s, OnForm(BoxRect())), "") << "nothing over the box";
+        // The caption's ink stays within its rectangle: none left or right
+        // of it but the box's own.
+        const TRect box = OnForm(BoxRect());
+        EXPECT_EQ(UnionRect(all, UnionRect(captionRect, box)), UnionRect(captionRect, box));
+        EXPECT_GE(ink.Left, captionRect.Left + 1);
+        EXPECT_LE(ink.Right, captionRect.Right - 1);
+    }
+}
+
 // --- At a device scale ------------------------------------------------------------
 
 enum class TLook { Normal, Pressed, Disabled, Focused };

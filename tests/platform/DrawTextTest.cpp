@@ -152,6 +152,66 @@ TEST_F(DrawTextTest, WrappedLinesDrawLikeSeparateLines) {
     EXPECT_TRUE(InkIn(Rect(4, 2 + LineHeight(), W, 2 + 2 * LineHeight())));
 }
 
+// --- Line breaks between ideographs ---------------------------------------------
+
+// A word-wrapped text breaks as a Japanese system breaks it: between
+// ideographs and kana and before or after them, by the text engine's
+// Unicode rules, which keep closing brackets, small kana and the long
+// sound mark off a line's start and an opening bracket off its end; a
+// Latin word stays whole, as without ideographs.
+TEST_F(DrawTextTest, JapaneseTextBreaksBetweenCharactersByTheUnicodeRules) {
+    Canvas.Font()->SetName("ＭＳ ゴシック");
+    Canvas.Font()->SetCharset(SHIFTJIS_CHARSET);
+    Canvas.Font()->SetHeight(-12);
+    const int c = Canvas.TextWidth("日");
+    ASSERT_EQ(Canvas.TextWidth("日本語"), 3 * c) << "a font of square ideographs";
+    struct Case {
+        const char* Text;
+        int Width;
+        std::vector<std::string> Lines;
+    };
+    const Case cases[] = {
+        {"日本語のテキスト", 3 * c, {"日本語", "のテキ", "スト"}},
+        // は」 stays together, so the second line ends before it.
+        {"「こんにちは」です", 3 * c, {"「こん", "にち", "は」で", "す"}},
+        {"あいうァ", 3 * c, {"あい", "うァ"}},             // small kana
+        {"あいうー", 3 * c, {"あい", "うー"}},             // the long sound mark
+        {"あい「う", 3 * c, {"あい", "「う"}},             // an opening bracket
+        {"あいう、えお。", 3 * c, {"あい", "う、え", "お。"}},
+        {"ab日cdef", Canvas.TextWidth("ab日c"), {"ab日", "cdef"}},  // the Latin word stays whole
+        {"one 日本", Canvas.TextWidth("one 日"), {"one 日", "本"}},
+        {"日本語 English words", Canvas.TextWidth("日本語 Eng"), {"日本語", "English", "words"}},
+        {"日本語", 1, {"日", "本", "語"}},                 // each character its own line when nothing fits
+    };
+    const int h = LineHeight();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.Text) + " in " + std::to_string(k.Width));
+        TRect r = Rect(2, 1, 2 + k.Width, 1);
+        const int height = Canvas.DrawText(k.Text, r, CaptionFormat | DT_CALCRECT);
+        int width = 0;
+        for (const std::string& line : k.Lines) width = std::max(width, Canvas.TextWidth(line));
+        EXPECT_EQ(height, static_cast<int>(k.Lines.size()) * h);
+        EXPECT_EQ(r.Right - r.Left, width);
+        // Drawn, the lines are the expected ones, pixel for pixel (where
+        // the rectangle clips none of them).
+        if (k.Width < width) continue;
+        const auto wrapped = Drawn(k.Text, Rect(2, 1, 2 + k.Width, H), CaptionFormat);
+        Clear();
+        for (std::size_t i = 0; i < k.Lines.size(); ++i) Canvas.TextOut(2, 1 + static_cast<int>(i) * h, k.Lines[i]);
+        EXPECT_TRUE(wrapped == Snapshot()) << "the lines drawn differ from the expected ones";
+    }
+}
+
+TEST_F(DrawTextTest, TextsWithoutIdeographsBreakOnlyAtSpaces) {
+    // Unicode would allow a break after the hyphen and before the dash;
+    // a word-wrapped text keeps breaking only at spaces, as ever.
+    for (const char* text : {"well-known", "a\xE2\x80\x94" "b", "x/y:z", "caf\xC3\xA9-cr\xC3\xA8me"}) {
+        TRect r = Rect(0, 0, 1, 0);
+        EXPECT_EQ(Canvas.DrawText(text, r, CaptionFormat | DT_CALCRECT), LineHeight()) << text;
+        EXPECT_EQ(r.Right, Canvas.TextWidth(text)) << text;
+    }
+}
+
 TEST_F(DrawTextTest, DrawsInTheFontColourOverTheBrush) {
     Canvas.Font()->SetColor(clRed);
     Canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
