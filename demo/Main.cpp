@@ -9,16 +9,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "demo/MainUnit.h"
 #include "platform/Forms.h"
+#include "platform/Locale.h"
 #include "platform/Reader.h"
 #include "platform/backend/DeviceScale.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/backend/x11/X11Backend.h"
 
 using namespace pickchar;
 using pickchar::demo::MainForm;
@@ -42,6 +42,9 @@ constexpr const char* Usage =
     "                           display's Xft.dpi / 96, else 1\n"
     "  --help                   show this text\n"
     "\n"
+    "Messages and the day names follow the locale (LANG): Japanese with\n"
+    "ja_JP.UTF-8, English otherwise.\n"
+    "\n"
     "Exit status: 0 when the window was closed or the picture written, 1 when\n"
     "the main form cannot be made or the picture not written, 2 for a wrong\n"
     "option or no display, 3 when the connection to the X server is lost.\n";
@@ -52,6 +55,8 @@ struct TOptions {
     bool QuitAfterFirstPaint = false;
     std::optional<TDeviceScale> Scale;
 };
+
+void Print(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
 
 // Returns -1 to go on, else the exit code.
 int ParseOptions(int argc, char** argv, TOptions& options) {
@@ -65,12 +70,20 @@ int ParseOptions(int argc, char** argv, TOptions& options) {
             options.EchoReport = true;
         } else if (arg == "--quit-after-first-paint") {
             options.QuitAfterFirstPaint = true;
-        } else if (arg == "--screenshot") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                std::fputs("pickchar-demo: --screenshot needs a file name\n", stderr);
+        } else if (arg == "--screenshot" || arg.starts_with("--screenshot=")) {
+            // A following option is never taken as the file: "--screenshot
+            // --echo-report" would otherwise write a PNG named --echo-report.
+            // A file whose name starts with '-' can be given as ./-name or
+            // with --screenshot=-name.
+            const bool inline_value = arg.size() > std::string_view("--screenshot").size();
+            const std::string value = inline_value ? arg.substr(arg.find('=') + 1) : (i + 1 < argc ? argv[i + 1] : "");
+            if (value.empty() || (!inline_value && value[0] == '-')) {
+                Print(stderr, "pickchar-demo: --screenshot needs a file name" +
+                                  (value.empty() ? std::string() : ", not the option '" + value + "'") + "\n");
                 return 2;
             }
-            options.Screenshot = argv[++i];
+            options.Screenshot = value;
+            if (!inline_value) ++i;
         } else if (arg == "--scale") {
             const char* value = i + 1 < argc ? argv[i + 1] : "";
             options.Scale = ParseDeviceScale(value);
@@ -92,47 +105,61 @@ int ParseOptions(int argc, char** argv, TOptions& options) {
     return -1;
 }
 
+// The user asked for a language whose locale data is missing: the messages
+// follow the language, the day names do not, and nothing else would say so.
+void NoteUninstalledLocale() {
+    const std::string name = UninstalledLocaleName();
+    if (name.empty()) return;
+    std::string install;
+    if (const auto dot = name.find('.'); dot != std::string::npos && name.find('@') == std::string::npos) {
+        install = " (as root: localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) + " " + name +
+                  "; or, in the source tree: scripts/demo --lang " + name.substr(0, name.find('_')) + ")";
+    }
+    Print(stderr, "pickchar-demo: the locale " + name +
+                      " is not installed, so the day names are in English while the messages follow its "
+                      "language" + install + "\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     TOptions options;
     if (const int code = ParseOptions(argc, argv, options); code >= 0) return code;
     TMainForm::EchoReports = options.EchoReport;
+    NoteUninstalledLocale();
 
-    if (options.Screenshot.empty()) {
-        std::string error;
-        auto x11 = CreateX11Backend(error, options.Scale);
-        if (x11 == nullptr) {
-            std::fprintf(stderr,
-                         "pickchar-demo: %s\n"
-                         "To get a picture of the main form without a display, run:\n"
-                         "  pickchar-demo --screenshot main-form.png\n",
-                         error.c_str());
-            return 2;
-        }
-        SetBackend(std::move(x11));
-    } else {
-        // No display: the scale as a display would give it, but for Xft.dpi.
-        TDeviceScale scale;
-        if (options.Scale) {
-            scale = *options.Scale;
+    // The picture is drawn without a display; everything else runs on the
+    // window system chosen here, with the scale the user asked for.
+    try {
+        if (!options.Screenshot.empty()) {
+            // The scale as a display would give it, but for Xft.dpi.
+            TDeviceScale scale;
+            if (options.Scale) {
+                scale = *options.Scale;
+            } else {
+                const TScaleChoice choice = FindDeviceScale(std::getenv(ScaleVariable), nullptr);
+                if (!choice.Warning.empty()) Print(stderr, "pickchar-demo: " + choice.Warning + "\n");
+                scale = choice.Scale;
+            }
+            SetBackend(std::make_unique<THeadlessBackend>(scale));
         } else {
-            const TScaleChoice choice = FindDeviceScale(std::getenv(ScaleVariable), nullptr);
-            if (!choice.Warning.empty()) std::fprintf(stderr, "pickchar-demo: %s\n", choice.Warning.c_str());
-            scale = choice.Scale;
+            ChooseBackend(options.Scale);
         }
-        SetBackend(std::make_unique<THeadlessBackend>(scale));
+        Application->Initialize();
+    } catch (const EWindowSystemError& e) {
+        Print(stderr, "pickchar-demo: " + e.Message() +
+                          "\nTo get a picture of the main form without a display, run:\n"
+                          "  pickchar-demo --screenshot main-form.png\n");
+        return 2;
     }
-
-    Application->Initialize();
     Application->SetTitle("pickchar-demo");
     try {
         Application->CreateForm(MainForm);
     } catch (const EReadError& e) {
-        std::fprintf(stderr, "pickchar-demo: the main form's resource is not valid: %s\n", e.what());
+        Print(stderr, "pickchar-demo: the main form's resource is not valid: " + e.Message() + "\n");
         return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "pickchar-demo: cannot create the main form: %s\n", e.what());
+        Print(stderr, "pickchar-demo: cannot create the main form: " + ExceptionMessage(e) + "\n");
         return 1;
     }
 
@@ -142,7 +169,7 @@ int main(int argc, char** argv) {
         try {
             MainForm->SaveScreenshot(options.Screenshot);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "pickchar-demo: %s\n", e.what());
+            Print(stderr, "pickchar-demo: " + ExceptionMessage(e) + "\n");
             return 1;
         }
         return 0;

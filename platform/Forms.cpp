@@ -1,7 +1,11 @@
 #include "platform/Forms.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 #include "platform/Menus.h"
 #include "platform/Reader.h"
@@ -14,11 +18,38 @@ TApplication* Application = nullptr;
 
 namespace {
 
+std::terminate_handler PreviousTerminate = nullptr;
+
+// An exception that leaves main ends the program as a failure the user can
+// read, with its whole message on standard error and status 1, instead of
+// an abort and a core dump. The stack is not unwound on the way here, so
+// nothing is destroyed: the process ends at once.
+[[noreturn]] void ReportUncaughtException() {
+    if (const std::exception_ptr current = std::current_exception()) {
+        std::string message;
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& e) {
+            message = ExceptionMessage(e);
+        } catch (...) {
+            message = "an exception that is not a std::exception ended the program";
+        }
+        const std::string line = std::string(program_invocation_short_name) + ": " + message + "\n";
+        std::fflush(stdout);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (PreviousTerminate != nullptr) PreviousTerminate();
+    std::abort();
+}
+
 // The application object lives from static initialisation to the end of the
 // program. The backend is created first, so it is destroyed after the
 // application has freed every form and window.
 struct TFormsUnit {
     TFormsUnit() {
+        PreviousTerminate = std::set_terminate(ReportUncaughtException);
         Backend();
         // The layer's own classes, for form resources.
         RegisterClass(TForm::StaticClassInfo());
@@ -159,7 +190,7 @@ TCustomForm::~TCustomForm() {
     FWindow.reset();
 }
 
-void TCustomForm::ReadFormResource() { InitInheritedComponent(*this); }
+void TCustomForm::ReadFormResource() { ReadRegisteredResource(*this); }
 
 void TCustomForm::Loaded() { TWinControl::Loaded(); }
 
@@ -670,7 +701,10 @@ TApplication::~TApplication() {
     DestroyComponents();
 }
 
-void TApplication::Initialize() {}
+void TApplication::Initialize() {
+    ChooseBackend();
+    FInitialized = true;
+}
 
 void TApplication::FormCreated(TCustomForm* form) { FForms.push_back(form); }
 
@@ -705,9 +739,12 @@ void TApplication::HandleException(const std::exception& e) {
         FOnException(this, e);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", FTitle.empty() ? "Exception" : FTitle.c_str(), e.what());
+    // Written as bytes: a message may quote a text that holds a zero byte.
+    const std::string message = ExceptionMessage(e);
+    const std::string line = (FTitle.empty() ? std::string("Exception") : FTitle) + ": " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    Backend().ReportError(FTitle.empty() ? "Error" : FTitle, e.what());
+    Backend().ReportError(FTitle.empty() ? "Error" : FTitle, message);
 }
 
 // Posted messages come before the next input event, so a message posted by
@@ -758,17 +795,37 @@ bool TApplication::HandleMessage() {
     if (ProcessOne()) return !FTerminated;
     PaintForms();
     if (!FPosted.empty() || !FInput.empty() || FTerminated) return !FTerminated;
-    if (!Backend().WaitEvents(NextTimeout())) {
-        std::fprintf(stderr, "The connection to the window system was lost.\n");
-        Terminate();
-    }
+    WaitForInput();
     return !FTerminated;
 }
 
 void TApplication::Run() {
     if (FMainForm == nullptr) return;
     FMainForm->Show();
-    while (!FTerminated) HandleMessage();
+    while (!FTerminated) {
+        if (ProcessOne()) continue;
+        PaintForms();
+        if (!FPosted.empty() || !FInput.empty()) continue;
+        // Nothing shown: nothing the user could do would reach the loop.
+        if (FTerminated || std::none_of(FForms.begin(), FForms.end(), [](const TCustomForm* f) { return f->Visible(); }))
+            return;
+        WaitForInput();
+    }
+}
+
+void TApplication::WaitForInput() {
+    const std::optional<std::chrono::milliseconds> timeout = NextTimeout();
+    if (!timeout && !Backend().HasInputSource()) {
+        throw EInvalidOperation(
+            "The message loop has nothing to wait for: the " + std::string(Backend().Name()) +
+            " backend has no input source, so it would wait for ever. A program for the screen lets "
+            "Application->Initialize() choose the window system; a test drives its forms with THeadlessDriver "
+            "instead of running the loop.");
+    }
+    if (!Backend().WaitEvents(timeout)) {
+        std::fprintf(stderr, "The connection to the window system was lost.\n");
+        Terminate();
+    }
 }
 
 void TApplication::CancelHint() {

@@ -90,8 +90,9 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
 
 protected:
-    // Reads the form resource registered for this form's class, if any;
-    // a form class calls it from its constructor.
+    // Reads the form resource registered for this form's class; a form
+    // class calls it from its constructor. Raises EResNotFound when the
+    // program has none for the class, EReadError when it cannot be read.
     void ReadFormResource();
     void Loaded() override;
 
@@ -172,17 +173,26 @@ public:
     explicit TApplication(TComponent* AOwner);
     ~TApplication() override;
 
+    // Chooses the window system unless the program chose a backend itself
+    // (ChooseBackend): X11 on $DISPLAY; raises EWindowSystemError when no
+    // display can be opened.
     void Initialize();
-    // Creates a form of class T owned by the application. `reference` is
-    // assigned before T's constructor runs, as forms read their resource
-    // in the constructor and handlers may already use the global.
+    // Creates a form of class T owned by the application, after Initialize
+    // when the program has not called it. `reference` is assigned before
+    // T's constructor runs, as forms read their resource in the constructor
+    // and handlers may already use the global. The first form created is
+    // the main form.
     template <class T>
     void CreateForm(T*& reference);
-    // Shows the main form and processes messages until it closes.
+    // Shows the main form and processes messages until it closes. Returns
+    // when no form is visible any more, as no input can reach the loop
+    // then; raises EInvalidOperation instead of waiting on a backend that
+    // has no input source (headless).
     void Run();
     // Handles everything that is pending, paints, and returns.
     void ProcessMessages();
-    // Waits for and handles at least one message; false when the loop must end.
+    // Waits for and handles at least one message; false when the loop must
+    // end. Raises as Run does instead of waiting for ever.
     bool HandleMessage();
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
@@ -226,6 +236,7 @@ private:
         TMessage Message;
     };
     bool ProcessOne();
+    void WaitForInput();
     void CheckHintTimer();
     void PaintForms();
     std::optional<std::chrono::milliseconds> NextTimeout() const;
@@ -237,6 +248,7 @@ private:
     TControl* FCaptureControl = nullptr;
     std::string FTitle;
     bool FTerminated = false;
+    bool FInitialized = false;
     TExceptionEvent FOnException;
     bool FShowHint = true;
     std::chrono::milliseconds FHintPause{500};
@@ -247,11 +259,13 @@ private:
 };
 
 // The one application object, created with the program's first use of the
-// layer and freed at exit.
+// layer and freed at exit. From then on, an exception that leaves main ends
+// the program with its message on standard error and status 1.
 extern PICKCHAR_API TApplication* Application;
 
 template <class T>
 void TApplication::CreateForm(T*& reference) {
+    if (!FInitialized) Initialize();
     // The storage is known before the constructor runs, so `reference`
     // can be valid while the form reads its resource.
     void* storage = ::operator new(sizeof(T));

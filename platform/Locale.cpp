@@ -197,6 +197,14 @@ std::string TimeLocaleName() { return FirstSet("LC_ALL", "LC_TIME"); }
 
 TLocaleInfo LocaleFromEnvironment() { return LocaleInfoFor(MessagesLocaleName(), TimeLocaleName()); }
 
+std::string UninstalledLocaleName() {
+    for (const std::string& name : {TimeLocaleName(), MessagesLocaleName()}) {
+        if (name == "C" || name == "POSIX" || name.starts_with("C.")) continue;
+        if (!LocaleInstalled(name)) return name;
+    }
+    return {};
+}
+
 const TLocaleInfo& UserLocale() {
     static const TLocaleInfo user = LocaleFromEnvironment();
     return user;

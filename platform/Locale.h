@@ -58,6 +58,12 @@ PICKCHAR_API std::string TimeLocaleName();
 // The locale the environment names now.
 PICKCHAR_API TLocaleInfo LocaleFromEnvironment();
 
+// The first of the time and messages locales the environment names now
+// whose data is not installed, or empty; "C", "POSIX" and "C.<codeset>"
+// always count as installed. With such a locale the messages still follow
+// its language, but the day names fall back to English.
+PICKCHAR_API std::string UninstalledLocaleName();
+
 // The user's locale, read from the environment once, at the first call.
 PICKCHAR_API const TLocaleInfo& UserLocale();
 

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -260,10 +262,17 @@ std::string Describe(const TToken& t) {
 
 // --- Reader -----------------------------------------------------------------
 
+// What a check without the program adds to a read (CheckComponentResource).
+struct TCheckState {
+    std::vector<TCheckWarning> Warnings;
+    // Upper-cased names of the objects whose classes are not known.
+    std::unordered_set<std::string> UnknownNames;
+};
+
 class TResourceReader {
 public:
-    TResourceReader(TComponent& root, std::string_view text, std::string_view source)
-        : FRoot(root), FLexer(text), FSource(source) {}
+    TResourceReader(TComponent& root, std::string_view text, std::string_view source, TCheckState* check = nullptr)
+        : FRoot(root), FLexer(text), FSource(source), FCheck(check) {}
 
     void Read() {
         try {
@@ -301,7 +310,7 @@ private:
     [[noreturn]] void Fail(int line, const std::string& text) const {
         std::string where = FSource.empty() ? "Line " + std::to_string(line)
                                             : std::string(FSource) + "(" + std::to_string(line) + ")";
-        throw EReadError(where + ": " + text, line, FProperty);
+        throw EReadError(where + ": " + text, line, FProperty, text);
     }
     [[noreturn]] void InvalidValue(int line, const std::string& detail) const {
         Fail(line, "Invalid property value for " + FProperty + ": " + detail);
@@ -364,13 +373,14 @@ private:
         // reads like a plain object.
         THeader h = ReadHeader();
         FRootLine = h.Line;
-        if (!SameIdent(h.ClassName, FRoot.ClassName()))
+        // A check reads into a stand-in for the program's own class.
+        if (FCheck == nullptr && !SameIdent(h.ClassName, FRoot.ClassName()))
             Fail(h.Line, "The resource describes a " + h.ClassName + ", not a " + FRoot.ClassName());
         if (!h.Name.empty()) {
             try {
                 FRoot.SetName(h.Name);
             } catch (const std::exception& e) {
-                Fail(h.Line, e.what());
+                Fail(h.Line, ExceptionMessage(e));
             }
         }
         FRoot.SetLoadingFlag(true);
@@ -386,6 +396,10 @@ private:
         while (FTok.Kind == TTokenKind::Ident && !AtObject() && !IsKeyword("end")) ReadProperty(component, qualifier);
         component.SetReadingFlag(false);
         while (AtObject()) ReadChild(component, depth + 1);
+        ReadEnd(header);
+    }
+
+    void ReadEnd(const THeader& header) {
         if (IsKeyword("end")) {
             Advance();
             return;
@@ -406,17 +420,20 @@ private:
             Fail(FTok.Line, Quoted(FTok.Text) + " objects are not supported here; nested objects must use 'object'");
         THeader h = ReadHeader();
         const TClassInfo* cls = FindClass(h.ClassName);
+        if (cls == nullptr && FCheck != nullptr) {
+            SkipUnknownObject(parent, h, depth);
+            return;
+        }
         if (cls == nullptr) Fail(h.Line, "Class " + h.ClassName + " not found");
         if (cls->Factory() == nullptr) Fail(h.Line, "Class " + h.ClassName + " cannot be created from a form resource");
         std::string key = UpperIdent(h.Name);
-        if (!h.Name.empty() && FNames.count(key) != 0)
-            Fail(h.Line, "A component named " + h.Name + " already exists");
+        if (!h.Name.empty() && NameTaken(key)) Fail(h.Line, "A component named " + h.Name + " already exists");
 
         TComponent* c = nullptr;
         try {
             c = cls->Factory()(&FRoot);
         } catch (const std::exception& e) {
-            Fail(h.Line, "Cannot create " + (h.Name.empty() ? h.ClassName : h.Name) + ": " + e.what());
+            Fail(h.Line, "Cannot create " + (h.Name.empty() ? h.ClassName : h.Name) + ": " + ExceptionMessage(e));
         }
         FCreated.push_back({c, h.Line, h.Name.empty() ? h.ClassName : h.Name});
         if (c->Owner() != &FRoot) Fail(h.Line, "Class " + h.ClassName + " did not take the root as its owner");
@@ -424,7 +441,7 @@ private:
             c->SetParentComponent(&parent);
             if (!h.Name.empty()) c->SetName(h.Name);
         } catch (const std::exception& e) {
-            Fail(h.Line, e.what());
+            Fail(h.Line, ExceptionMessage(e));
         }
         if (!h.Name.empty()) {
             FNames.emplace(std::move(key), c);
@@ -437,6 +454,85 @@ private:
         c->SetLoadingFlag(true);
         c->SetReadingFlag(true);
         ReadBody(*c, FCreated.back().Label, h, depth);
+    }
+
+    bool NameTaken(const std::string& key) const {
+        return FNames.count(key) != 0 || (FCheck != nullptr && FCheck->UnknownNames.count(key) != 0);
+    }
+
+    // An object whose class only the program knows: its properties are
+    // parsed, not checked, and its own objects are checked as if they stood
+    // in its parent.
+    void SkipUnknownObject(TComponent& parent, const THeader& h, int depth) {
+        const std::string label = h.Name.empty() ? h.ClassName : h.Name;
+        FCheck->Warnings.push_back({h.Line, "Class " + h.ClassName + " is not known to the checker; the properties of " +
+                                                label + " are checked when the program runs"});
+        if (!h.Name.empty()) {
+            std::string key = UpperIdent(h.Name);
+            if (NameTaken(key)) Fail(h.Line, "A component named " + h.Name + " already exists");
+            FCheck->UnknownNames.insert(std::move(key));
+        }
+        while (FTok.Kind == TTokenKind::Ident && !AtObject() && !IsKeyword("end")) SkipProperty(label);
+        while (AtObject()) ReadChild(parent, depth + 1);
+        ReadEnd(h);
+    }
+
+    void SkipProperty(const std::string& qualifier) {
+        std::string dotted(FTok.Text);
+        Advance();
+        while (IsSymbol('.')) {
+            Advance();
+            dotted += "." + ExpectIdent("A property name");
+        }
+        FProperty = qualifier + "." + dotted;
+        if (!IsSymbol('=')) Fail(FTok.Line, "'=' expected after " + FProperty + " but " + Describe(FTok) + " found");
+        Advance();
+        SkipValue();
+        FProperty.clear();
+    }
+
+    // Any value the reader could read for some property.
+    void SkipValue() {
+        switch (FTok.Kind) {
+            case TTokenKind::Ident:
+                AdvancePastValue();
+                while (IsSymbol('.')) {
+                    Advance();
+                    if (FTok.Kind != TTokenKind::Ident)
+                        InvalidValue(FTok.Line, "expected an identifier after '.', found " + Describe(FTok));
+                    AdvancePastValue();
+                }
+                return;
+            case TTokenKind::Integer:
+            case TTokenKind::Float:
+                AdvancePastValue();
+                return;
+            case TTokenKind::String:
+                ReadString();
+                return;
+            case TTokenKind::Symbol:
+                if (IsSymbol('[')) {
+                    SkipSet();
+                    return;
+                }
+                break;
+            case TTokenKind::Eof:
+                break;
+        }
+        InvalidValue(FTok.Line, "expected a value, found " + Describe(FTok));
+    }
+
+    void SkipSet() {
+        Advance();
+        while (!IsSymbol(']')) {
+            if (FTok.Kind != TTokenKind::Ident && FTok.Kind != TTokenKind::Integer)
+                InvalidValue(FTok.Line, "expected a set element, found " + Describe(FTok));
+            Advance();
+            if (IsSymbol(']')) break;
+            if (!IsSymbol(',')) InvalidValue(FTok.Line, "expected ',' or ']' in the set, found " + Describe(FTok));
+            Advance();
+        }
+        AdvancePastValue();
     }
 
     void ReadProperty(TComponent& component, const std::string& qualifier) {
@@ -474,7 +570,7 @@ private:
         try {
             prop.Set(target, value);
         } catch (const std::exception& e) {
-            Fail(line, "Cannot set " + FProperty + ": " + e.what());
+            Fail(line, "Cannot set " + FProperty + ": " + ExceptionMessage(e));
         }
     }
 
@@ -529,7 +625,7 @@ private:
                     try {
                         prop.SetComponent(target, nullptr);
                     } catch (const std::exception& e) {
-                        Fail(line, "Cannot set " + FProperty + ": " + e.what());
+                        Fail(line, "Cannot set " + FProperty + ": " + ExceptionMessage(e));
                     }
                     return;
                 }
@@ -620,6 +716,10 @@ private:
 
     void ReadMethod(TPersistent& target, const TPropInfo& prop, int line) {
         if (FTok.Kind != TTokenKind::Ident) InvalidValue(FTok.Line, "expected a method name, found " + Describe(FTok));
+        if (FCheck != nullptr) {  // the program's methods are not known here
+            AdvancePastValue();
+            return;
+        }
         const TMethodInfo* method = FRoot.ClassType().FindMethod(FTok.Text);
         if (method == nullptr)
             InvalidValue(FTok.Line, FRoot.ClassName() + " has no published method " + std::string(FTok.Text));
@@ -630,7 +730,7 @@ private:
         try {
             prop.SetMethod(target, method->Bind(FRoot), method->Name);
         } catch (const std::exception& e) {
-            Fail(line, "Cannot set " + FProperty + ": " + e.what());
+            Fail(line, "Cannot set " + FProperty + ": " + ExceptionMessage(e));
         }
     }
 
@@ -645,6 +745,7 @@ private:
             } else {
                 c = FRoot.FindComponent(r.Target);  // renamed through a stored Name
             }
+            if (c == nullptr && FCheck != nullptr && FCheck->UnknownNames.count(UpperIdent(r.Target)) != 0) continue;
             if (c == nullptr) InvalidValue(r.Line, "component " + r.Target + " does not exist");
             if (r.Prop->AcceptsComponent && !r.Prop->AcceptsComponent(*c))
                 InvalidValue(r.Line, r.Target + " is a " + c->ClassName() + ", which this property cannot hold");
@@ -652,7 +753,7 @@ private:
             try {
                 r.Prop->SetComponent(*r.Instance, c);
             } catch (const std::exception& e) {
-                Fail(r.Line, "Cannot set " + FProperty + ": " + e.what());
+                Fail(r.Line, "Cannot set " + FProperty + ": " + ExceptionMessage(e));
             }
             r.Resolved = true;
         }
@@ -663,13 +764,13 @@ private:
         try {
             FRoot.Loaded();
         } catch (const std::exception& e) {
-            Fail(FRootLine, "Cannot finish loading " + FRoot.ClassName() + ": " + e.what());
+            Fail(FRootLine, "Cannot finish loading " + FRoot.ClassName() + ": " + ExceptionMessage(e));
         }
         for (const TCreated& c : FCreated) {
             try {
                 c.Component->Loaded();
             } catch (const std::exception& e) {
-                Fail(c.Line, "Cannot finish loading " + c.Label + ": " + e.what());
+                Fail(c.Line, "Cannot finish loading " + c.Label + ": " + ExceptionMessage(e));
             }
         }
     }
@@ -702,12 +803,31 @@ private:
     std::vector<const TFieldInfo*> FAssignedFields;
     std::vector<TReference> FReferences;
     TComponent* FHolder = nullptr;
+    TCheckState* FCheck;
     std::unordered_map<std::string, TComponent*> FNames;  // upper-cased name -> component of the root
 };
+
+// The class name in the header of a resource ("object Name: TClass"), or
+// empty when the text does not start with one; the read proper reports why.
+std::string RootClassName(std::string_view text) {
+    try {
+        TLexer lexer(text);
+        const TToken keyword = lexer.Next();
+        const TToken first = lexer.Next();
+        if (keyword.Kind != TTokenKind::Ident || first.Kind != TTokenKind::Ident) return {};
+        const TToken colon = lexer.Next();
+        if (colon.Kind != TTokenKind::Symbol || colon.Text != ":") return std::string(first.Text);
+        const TToken cls = lexer.Next();
+        return cls.Kind == TTokenKind::Ident ? std::string(cls.Text) : std::string();
+    } catch (const TLexError&) {
+        return {};
+    }
+}
 
 struct TRegisteredResource {
     std::string_view Text;
     std::string Source;
+    std::string ClassName;  // as registered, for messages
 };
 
 std::map<std::string, TRegisteredResource>& Resources() {
@@ -724,7 +844,7 @@ void ReadComponentResource(TComponent& root, std::string_view text, std::string_
 }
 
 void RegisterFormResource(std::string_view className, std::string_view text, std::string_view sourceName) {
-    Resources()[UpperIdent(className)] = TRegisteredResource{text, std::string(sourceName)};
+    Resources()[UpperIdent(className)] = TRegisteredResource{text, std::string(sourceName), std::string(className)};
 }
 
 std::optional<std::string_view> FindFormResource(std::string_view className) {
@@ -732,6 +852,30 @@ std::optional<std::string_view> FindFormResource(std::string_view className) {
     auto it = resources.find(UpperIdent(className));
     if (it == resources.end()) return std::nullopt;
     return it->second.Text;
+}
+
+void ReadRegisteredResource(TComponent& instance) {
+    if (InitInheritedComponent(instance)) return;
+    std::string known;
+    for (const auto& entry : Resources()) {
+        const TRegisteredResource& r = entry.second;
+        known += known.empty() ? "" : ", ";
+        known += r.Source.empty() ? r.ClassName : r.ClassName + " (" + r.Source + ")";
+    }
+    throw EResNotFound("No form resource for class " + instance.ClassName() +
+                       ": the program has no resource whose outer object is 'object Name: " + instance.ClassName() +
+                       "'; " + (known.empty() ? "it has no form resources at all" : "it has resources for " + known));
+}
+
+std::vector<TCheckWarning> CheckComponentResource(std::string_view text, std::string_view sourceName,
+                                                  const TClassInfo& rootClass) {
+    const TClassInfo* cls = FindClass(RootClassName(text));
+    if (cls == nullptr || cls->Factory() == nullptr) cls = &rootClass;
+    if (cls->Factory() == nullptr) throw Exception("CheckComponentResource: " + cls->Name() + " cannot be created");
+    const std::unique_ptr<TComponent> root(cls->Factory()(nullptr));
+    TCheckState check;
+    TResourceReader(*root, text, sourceName, &check).Read();
+    return std::move(check.Warnings);
 }
 
 bool InitInheritedComponent(TComponent& instance) {

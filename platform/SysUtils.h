@@ -34,6 +34,10 @@ private:
     std::string FMessage;
 };
 
+// The whole message of any exception: Message() of the layer's own, what()
+// of every other.
+PICKCHAR_API std::string ExceptionMessage(const std::exception& e);
+
 // Replaces each "%s" of `pattern`, in order, with the next argument. The
 // arguments are inserted literally: a "%s" or "%" inside an argument is never
 // expanded. A "%s" without an argument left stays as it is; "%%" gives "%".

@@ -1,20 +1,44 @@
 #include "platform/backend/Backend.h"
 
+#include <errno.h>
+
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/x11/X11Backend.h"
 
 namespace pickchar {
 
 namespace {
-std::unique_ptr<TBackend>& Current() {
-    static std::unique_ptr<TBackend> backend = std::make_unique<THeadlessBackend>();
-    return backend;
+struct TChoice {
+    std::unique_ptr<TBackend> Backend = std::make_unique<THeadlessBackend>();
+    bool Chosen = false;
+};
+TChoice& Current() {
+    static TChoice choice;
+    return choice;
 }
 }  // namespace
 
-TBackend& Backend() { return *Current(); }
+TBackend& Backend() { return *Current().Backend; }
 
 void SetBackend(std::unique_ptr<TBackend> backend) {
-    if (backend != nullptr) Current() = std::move(backend);
+    TChoice& current = Current();
+    if (backend != nullptr) current.Backend = std::move(backend);
+    current.Chosen = true;
+}
+
+bool BackendChosen() { return Current().Chosen; }
+
+void ChooseBackend(std::optional<TDeviceScale> scale) {
+    if (BackendChosen()) return;
+    std::string error;
+    std::unique_ptr<TBackend> x11 = CreateX11Backend(error, scale);
+    if (x11 == nullptr) {
+        // glibc's name of the program, as it was started.
+        const std::string program = program_invocation_short_name;
+        throw EWindowSystemError(error + "\nTo run without a screen, start the program on a virtual X server: xvfb-run -a " +
+                                 program);
+    }
+    SetBackend(std::move(x11));
 }
 
 void MessageBeep(unsigned) { Backend().Beep(); }

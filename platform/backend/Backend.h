@@ -3,8 +3,9 @@
 // native windows, turns the window system's input into the calls of
 // TWindowEvents, shows what the forms painted, and rings the bell. Two
 // implementations: headless (image surfaces, input injected by code) and
-// X11. The headless one is the default, so measuring and painting work
-// before any window system is chosen.
+// X11. The headless one is in use until a backend is chosen, so measuring
+// and painting work before that; a program chooses with SetBackend, or
+// Application->Initialize() chooses X11 for it.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "platform/Export.h"
 #include "platform/Graphics.h"
 #include "platform/Messages.h"
+#include "platform/SysUtils.h"
 
 namespace pickchar {
 
@@ -109,13 +111,33 @@ public:
     // Sends what is buffered to the window system and waits until it has
     // been handled.
     virtual void Flush() {}
+    // Whether input can arrive by itself while the program waits; the
+    // headless backend has none, so a loop that waits for it would wait
+    // forever.
+    virtual bool HasInputSource() const { return true; }
+};
+
+// No window system can be had: the display cannot be opened.
+class PICKCHAR_API EWindowSystemError : public Exception {
+public:
+    using Exception::Exception;
 };
 
 // The backend in use; the headless one until another is chosen.
 PICKCHAR_API TBackend& Backend();
 // Chooses the backend; the one place where that happens. Windows of the
-// previous backend must be gone.
+// previous backend must be gone. A null backend keeps the one in use (the
+// headless one at first) as the program's choice.
 PICKCHAR_API void SetBackend(std::unique_ptr<TBackend> backend);
+// Whether the program has chosen a backend with SetBackend.
+PICKCHAR_API bool BackendChosen();
+// Chooses for a program that has not chosen: the X11 backend on the display
+// that DISPLAY names, its windows at `scale` when given (else as
+// TX11Backend::Open finds it). Raises EWindowSystemError naming that
+// display and saying how to run without one when it cannot be opened.
+// Does nothing once a backend is chosen. Application->Initialize() calls
+// it; a program that has a scale of its own calls it first.
+PICKCHAR_API void ChooseBackend(std::optional<TDeviceScale> scale = std::nullopt);
 
 // The default beep, as the pick box and the layer sound it.
 PICKCHAR_API void MessageBeep(unsigned type);

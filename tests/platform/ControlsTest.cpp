@@ -310,6 +310,37 @@ TEST_F(RoutingTest, AHintShowsAfterThePauseAndHidesOnAPress) {
     drv->MouseUp(THeadlessDriver::CenterOf(*b));
 }
 
+// The loop of Application->Run on the headless backend, which has no input
+// source: a program of its own reaches it after CreateForm.
+TEST(ApplicationRun, ReturnsWhenNoFormIsShownAndRefusesToWaitForInputThatCannotCome) {
+    HeadlessBackend();  // the test's choice, which Initialize keeps
+    Application->Initialize();
+    EXPECT_EQ(Backend().Name(), "headless");
+
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    main->SetBounds(0, 0, 120, 60);
+    main->SetOnClick([&main](TObject*) { main->Hide(); });
+    // The click waits in the queue until Run takes it; its handler hides
+    // the only form, and Run returns instead of waiting.
+    THeadlessDriver drv(*main);
+    drv.AutoProcess = false;
+    drv.Click(TPoint{10, 10});
+    Application->Run();
+    EXPECT_FALSE(main->Visible());
+
+    // Shown again with nothing queued, the loop would wait for ever.
+    try {
+        Application->Run();
+        ADD_FAILURE() << "Run returned";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_NE(e.Message().find("the headless backend has no input source"), std::string::npos) << e.Message();
+    }
+    delete main;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
 TEST(Label, SizesItselfToItsLinesAndCheckBoxTogglesBySpace) {
     TForm form(nullptr);
     auto* label = new TLabel(&form);

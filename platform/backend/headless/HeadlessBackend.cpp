@@ -71,7 +71,10 @@ void THeadlessBackend::Focus(THeadlessWindow* window) {
 }
 
 THeadlessBackend& HeadlessBackend() {
-    if (auto* headless = dynamic_cast<THeadlessBackend*>(&Backend())) return *headless;
+    if (auto* headless = dynamic_cast<THeadlessBackend*>(&Backend())) {
+        SetBackend(nullptr);  // the one in use becomes the program's choice
+        return *headless;
+    }
     SetBackend(std::make_unique<THeadlessBackend>());
     return dynamic_cast<THeadlessBackend&>(Backend());
 }

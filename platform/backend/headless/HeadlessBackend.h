@@ -1,9 +1,9 @@
 #pragma once
 // The headless backend: windows are image surfaces, input is injected by
-// code, the bell is a counter and time passes only when told. It is the
-// default backend, and the one tests and screenshots use. Its device scale
-// is what it is given (1 unless told), never the environment's, so tests
-// draw the same pixels wherever they run.
+// code, the bell is a counter and time passes only when told. It is in use
+// until a program chooses a backend, and it is the one tests and
+// screenshots choose. Its device scale is what it is given (1 unless told),
+// never the environment's, so tests draw the same pixels wherever they run.
 
 #include <chrono>
 #include <string>
@@ -69,6 +69,7 @@ public:
     // For the windows made from now on.
     TDeviceScale Scale() const override { return FScale; }
     void SetScale(TDeviceScale scale) { FScale = scale; }
+    bool HasInputSource() const override { return false; }
 
     int BeepCount() const { return FBeeps; }
     void AdvanceTime(std::chrono::milliseconds by) { FNow += by; }
@@ -85,8 +86,9 @@ private:
     TDeviceScale FScale;
 };
 
-// The headless backend in use; installs a fresh one when another backend
-// is in use.
+// The headless backend in use, which becomes the program's choice (so
+// Application->Initialize() keeps it); installs a fresh one when another
+// backend is in use.
 PICKCHAR_API THeadlessBackend& HeadlessBackend();
 
 // Drives a form as a user would, through the same path as real input: key

@@ -1,0 +1,3 @@
+object AskForm: TAskForm
+  Caption = 'Ask'
+end

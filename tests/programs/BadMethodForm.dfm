@@ -1,0 +1,6 @@
+object BadMethodForm: TBadMethodForm
+  Caption = 'Bad method'
+  object Box: TPickChar
+    OnClick = BoxClik
+  end
+end

@@ -1,0 +1,156 @@
+// Whole programs as a user meets them: the README's first program, a program
+// that fails in the ways one's own can, and the demonstration program's
+// command line. Each runs as a process of its own; the test reads its exit
+// status and what it wrote. The paths come from the build (CMake).
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int Status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string Out;
+    std::string Err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs `args` in `dir` under a 20 s timeout. `env` changes the environment:
+// "NAME=value" sets, "-NAME" removes.
+TRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    for (const std::string& change : env) {
+        const std::string name = change[0] == '-' ? change.substr(1) : change.substr(0, change.find('='));
+        std::erase_if(environment, [&](const std::string& e) { return e.starts_with(name + "="); });
+        if (change[0] != '-') environment.push_back(change);
+    }
+    std::vector<std::string> command{"timeout", "20"};
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : command) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const fs::path out = dir / "stdout";
+    const fs::path err = dir / "stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    TRun run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.Out = ReadFile(out);
+    run.Err = ReadFile(err);
+    return run;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class ProgramsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("pickchar-programs-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+struct TCase {
+    std::vector<std::string> Args;
+    std::vector<std::string> Env;
+    int Status;
+    std::vector<std::string> Says;  // each on standard error, once
+};
+
+// Without DISPLAY nothing may reach an X server, and an LC_* of the caller
+// would win over LANG.
+const std::vector<std::string> Plain{"-DISPLAY", "-LC_ALL", "-LC_MESSAGES", "-LC_TIME", "-LANGUAGE"};
+
+std::vector<std::string> With(std::vector<std::string> more) {
+    std::vector<std::string> env = Plain;
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+TEST_F(ProgramsTest, FailuresEndWithTheirMessageAndStatus) {
+    const std::string zero = std::string("exit_probe: before") + '\0' + "after\n";
+    const TCase cases[] = {
+        // The README's program never chooses a backend: Initialize looks
+        // for a display and says which one it tried and what to do instead.
+        {{READMEPROG}, Plain, 1,
+         {"readme_program: Cannot open the X display: DISPLAY is not set",
+          "start the program on a virtual X server: xvfb-run -a readme_program"}},
+        {{READMEPROG}, With({"DISPLAY=:59999"}), 1, {"readme_program: Cannot open the X display ':59999'"}},
+        {{EXITPROBE, "misnamed-resource"}, Plain, 1,
+         {"exit_probe: No form resource for class TAskFrm: ", "'object Name: TAskFrm'", "; it has resources for TAskForm (AskForm.dfm)"}},
+        {{EXITPROBE, "bad-method"}, Plain, 1,
+         {"exit_probe: BadMethodForm.dfm(4): Invalid property value for Box.OnClick: TBadMethodForm has no published "
+          "method BoxClik\n"}},
+        {{EXITPROBE, "throw"}, Plain, 1, {"exit_probe: a plain failure\n"}},
+        {{EXITPROBE, "zero-byte"}, Plain, 1, {zero}},
+        {{EXITPROBE, "loop-on-headless"}, Plain, 1,
+         {"exit_probe: The message loop has nothing to wait for: the headless backend has no input source"}},
+        // An option is never the value of the option before it.
+        {{DEMO, "--screenshot", "--echo-report"}, Plain, 2,
+         {"pickchar-demo: --screenshot needs a file name, not the option '--echo-report'\n"}},
+        {{DEMO, "--screenshot"}, Plain, 2, {"pickchar-demo: --screenshot needs a file name\n"}},
+        // Locale data that is missing is named once; the picture is drawn.
+        {{DEMO, "--screenshot", "ja.png"}, With({"LANG=ja_JP.UTF-8", "LOCPATH=" + std::string("/nonexistent")}), 0,
+         {"pickchar-demo: the locale ja_JP.UTF-8 is not installed, so the day names are in English while the "
+          "messages follow its language"}},
+    };
+    for (const TCase& c : cases) {
+        std::string line;
+        for (const std::string& a : c.Args) line += fs::path(a).filename().string() + " ";
+        SCOPED_TRACE(line);
+        const TRun run = RunProgram(c.Args, c.Env, dir);
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        for (const std::string& says : c.Says) EXPECT_EQ(Count(run.Err, says), 1U) << "wanted: " << says << "\nstderr: " << run.Err;
+        EXPECT_EQ(run.Err.find("terminate called"), std::string::npos) << run.Err;
+    }
+    // The refused option named no file.
+    EXPECT_FALSE(fs::exists(dir / "--echo-report"));
+    EXPECT_TRUE(fs::exists(dir / "ja.png"));
+}
+
+TEST_F(ProgramsTest, AnInstalledLocaleDrawsWithoutANote) {
+    if (!fs::exists(fs::path(LOCALES) / "ja_JP.UTF-8")) GTEST_SKIP() << "ja_JP.UTF-8 is not generated in " << LOCALES;
+    const TRun run = RunProgram({DEMO, "--screenshot", "ja.png"}, With({"LANG=ja_JP.UTF-8", "LOCPATH=" LOCALES}), dir);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err.find("pickchar-demo"), std::string::npos) << run.Err;
+}
+
+}  // namespace
