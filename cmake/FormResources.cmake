@@ -2,7 +2,9 @@
 #
 #   pickchar_add_form_resources(<target> <file.dfm>...)
 #
-# At build time each text file becomes a generated .cpp that holds its bytes
+# At build time each text file is first checked by pickchar-formcheck (the
+# reader itself, with the classes of the layer and the pick box), so a
+# fault fails the build as "FILE:LINE: message"; then it becomes a generated .cpp that holds its bytes
 # and a static registrar calling pickchar::RegisterFormResource with the class
 # name of the file's outer object ("object Name: TClass" on its first line),
 # so InitInheritedComponent finds it without any file beside the program.
@@ -63,6 +65,15 @@ function(pickchar_add_form_resources target)
     message(FATAL_ERROR "pickchar_add_form_resources: no target named ${target}")
   endif()
   get_target_property(_type ${target} TYPE)
+  # The checker: this project's own program, or the installed package's.
+  if(TARGET pickchar-formcheck)
+    set(_checker pickchar-formcheck)
+  elseif(TARGET PickChar::formcheck)
+    set(_checker PickChar::formcheck)
+  else()
+    message(FATAL_ERROR "pickchar_add_form_resources: the form checker (PickChar::formcheck) is not known; "
+                        "use find_package(PickChar) first")
+  endif()
   set(_outputs)
   set(_seen)
   foreach(_file IN LISTS ARGN)
@@ -76,10 +87,11 @@ function(pickchar_add_form_resources target)
     set(_out "${CMAKE_CURRENT_BINARY_DIR}/${target}_forms/${_id}.cpp")
     add_custom_command(
       OUTPUT "${_out}"
+      COMMAND $<TARGET_FILE:${_checker}> ${_abs}
       COMMAND ${CMAKE_COMMAND} -DINPUT=${_abs} -DOUTPUT=${_out} -DSOURCE_NAME=${_name}
               -P "${_PICKCHAR_FORM_RESOURCES_SCRIPT}"
-      DEPENDS "${_abs}" "${_PICKCHAR_FORM_RESOURCES_SCRIPT}"
-      COMMENT "Embedding form resource ${_name}"
+      DEPENDS "${_abs}" "${_PICKCHAR_FORM_RESOURCES_SCRIPT}" $<TARGET_FILE:${_checker}>
+      COMMENT "Checking and embedding form resource ${_name}"
       VERBATIM)
     list(APPEND _outputs "${_out}")
   endforeach()

@@ -1,0 +1,130 @@
+// Form resources checked without their program, as pickchar-formcheck
+// checks them when a program is built: the reader's own messages, the
+// program's classes and methods left to the run.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PickCharTestSupport.h"
+#include "platform/Reader.h"
+
+namespace pickchar::test {
+namespace {
+
+using ResourceCheck = PickCharTest;
+
+// The program's form class (TLightsForm), its methods (LightsClick) and
+// its own component class (TLightsPanel) are all unknown here; only the
+// panel draws a warning, and the pick box inside it is still checked.
+TEST_F(ResourceCheck, LeavesWhatOnlyTheProgramKnowsToTheRunWithAWarning) {
+    const std::string text = R"(object LightsForm: TLightsForm
+  Caption = 'Lights'
+  ActiveControl = Panel1
+  OnClose = LightsClose
+  object Panel1: TLightsPanel
+    Left = -3
+    Ratio = 1.5e3
+    Title = 'a' + #10'b'
+    Parts = [ppLeft, 2]
+    Buddy = Form2.Button1
+    Font.Style = []
+    object Box: TPickChar
+      BoxType = pctOnOff
+      OnClick = LightsClick
+    end
+  end
+end
+)";
+    const std::vector<TCheckWarning> warnings = CheckComponentResource(text, "Lights.dfm", TForm::StaticClassInfo());
+    ASSERT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(warnings[0].Line, 5);
+    EXPECT_EQ(warnings[0].Text,
+              "Class TLightsPanel is not known to the checker; the properties of Panel1 are checked when the program runs");
+}
+
+struct TFault {
+    const char* Body;  // stands between "object Form1: TForm" and its "end"
+    int Line;
+    const char* Reason;
+};
+
+// The checker's message is the program's: each fault is read once by the
+// check and once into a form, as the program would read it.
+TEST_F(ResourceCheck, GivesTheMessageTheProgramWouldGive) {
+    const TFault faults[] = {
+        {"  Captoin = 'x'\n", 2, "Property Captoin does not exist"},
+        {"  object Box: TPickChar\n    BoxType = pctOnOf\n  end\n", 3,
+         "Invalid property value for Box.BoxType: unknown value pctOnOf"},
+        {"  object Box: TPickChar\n    SelectStr = 'no'#0'pairs'\n  end\n", 3,
+         "Cannot set Box.SelectStr: Invalid string (no"},
+        {"  object Box: TPickChar\n    Modes = [pcmClickChecked, pcmNope]\n  end\n", 3,
+         "Invalid property value for Box.Modes: unknown element pcmNope"},
+        {"  object Box: TPickChar\n    Caption = 'a\n  end\n", 3,
+         "Invalid property value for Box.Caption: unterminated string"},
+        {"  object Label1: TLabel\n    Caption = 'x'\n  end\n  object Label1: TCheckBox\n  end\n", 5,
+         "A component named Label1 already exists"},
+        {"  ActiveControl = Nobody\n", 2, "Invalid property value for ActiveControl: component Nobody does not exist"},
+    };
+    for (const TFault& f : faults) {
+        const std::string text = std::string("object Form1: TForm\n") + f.Body + "end\n";
+        SCOPED_TRACE(text);
+        std::string checked;
+        try {
+            CheckComponentResource(text, "Form1.dfm", TForm::StaticClassInfo());
+            ADD_FAILURE() << "the check found nothing";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Line(), f.Line);
+            EXPECT_EQ(e.Reason().find(f.Reason), 0U) << e.Reason();
+            checked = e.Message();
+        }
+        TForm form(nullptr);
+        try {
+            ReadComponentResource(form, text, "Form1.dfm");
+            ADD_FAILURE() << "the program's read found nothing";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), checked);
+        }
+    }
+}
+
+// A message keeps every byte of the text it quotes, a zero byte included.
+TEST_F(ResourceCheck, QuotesATextWithAZeroByteWhole) {
+    try {
+        CheckComponentResource("object Form1: TForm\n  object Box: TPickChar\n    SelectStr = 'no'#0'pairs'\n  end\nend\n",
+                               "", TForm::StaticClassInfo());
+        FAIL() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Reason(), std::string("Cannot set Box.SelectStr: Invalid string (no") + '\0' + "pairs)");
+    }
+}
+
+// What the check cannot skip, it reports, in the objects it does not know
+// as well.
+TEST_F(ResourceCheck, ReportsWhatNoReaderReadsInsideUnknownObjects) {
+    const TFault faults[] = {
+        {"  object P: TMine\n    Items = ('a' 'b')\n  end\n", 3,
+         "Invalid property value for P.Items: expected a value, found '(' (lists are not supported)"},
+        {"  object P: TMine\n    Parts = [a b]\n  end\n", 3, "Invalid property value for P.Parts: expected ',' or ']'"},
+        {"  object P: TMine\n  end\n  object P: TLabel\n  end\n", 4, "A component named P already exists"},
+        {"  object P: TMine\n    Left 1\n  end\n", 3, "'=' expected after P.Left but the number 1 found"},
+        {"  object P: TMine\n    object Q: TLabel\n    end\n    Top = 2\n  end\n", 5,
+         "'end' of object P expected but 'Top' found (properties must stand before the nested objects)"},
+    };
+    for (const TFault& f : faults) {
+        const std::string text = std::string("object Form1: TForm\n") + f.Body + "end\n";
+        SCOPED_TRACE(text);
+        try {
+            CheckComponentResource(text, "", TForm::StaticClassInfo());
+            ADD_FAILURE() << "the check found nothing";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Line(), f.Line);
+            EXPECT_EQ(e.Reason().find(f.Reason), 0U) << e.Reason();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pickchar::test
