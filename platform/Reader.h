@@ -81,7 +81,8 @@ struct PICKCHAR_API TCheckWarning {
 // warning, and event values are not looked up, as the program's methods are
 // not known either. Raises EReadError with the message the program would
 // give; returns the warnings.
-PICKCHAR_API std::vector<TCheckWarning> CheckComponentResource(std::string_view text, std::string_view sourceName,
-                                                  const TClassInfo& rootClass);
+PICKCHAR_API std::vector<TCheckWarning> CheckComponentResource(std::string_view text,
+                                                               std::string_view sourceName,
+                                                               const TClassInfo& rootClass);
 
 }  // namespace pickchar

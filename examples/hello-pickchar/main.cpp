@@ -2,11 +2,13 @@
 //   hello-pickchar                  the window on the X display
 //   hello-pickchar --screenshot F   the form as a PNG, no display needed
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "component/PickChar.h"
 #include "platform/Forms.h"
-#include "platform/backend/x11/X11Backend.h"
+#include "platform/Version.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace pickchar;
 
@@ -34,16 +36,15 @@ public:
 THelloForm* HelloForm = nullptr;
 
 int main(int argc, char** argv) {
-    const bool screenshot = argc == 3 && std::string(argv[1]) == "--screenshot";
-    if (!screenshot) {
-        std::string error;
-        auto x11 = CreateX11Backend(error);
-        if (x11 == nullptr) {
-            std::fprintf(stderr, "%s\n(try: hello-pickchar --screenshot hello.png)\n", error.c_str());
-            return 2;
-        }
-        SetBackend(std::move(x11));
+    const bool screenshot = argc == 3 && std::string(argv[1]) == "--screenshot" && argv[2][0] != '-';
+    if (argc > 1 && !screenshot) {
+        std::fputs("usage: hello-pickchar [--screenshot FILE]   (pick box " PICKCHAR_VERSION_STRING ")\n", stderr);
+        return 2;
     }
+    // A picture needs no display; otherwise Initialize opens the one that
+    // DISPLAY names, or ends the program saying why it cannot.
+    if (screenshot) SetBackend(std::make_unique<THeadlessBackend>());
+    Application->Initialize();
     Application->CreateForm(HelloForm);
     if (screenshot) {
         HelloForm->Show();

@@ -1,0 +1,7 @@
+object LightsForm: TLightsForm
+  Caption = 'Lights'
+  object Lights: TPickChar
+    Caption = '&Lights'
+    BoxType = pctOnOf
+  end
+end
