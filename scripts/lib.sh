@@ -42,17 +42,22 @@ Install them as root, then run this command again:
     die "apt-get install failed for: ${missing[*]}"
 }
 
-# Generates the locales the tests use into build/locales, so no system-wide
-# change is needed; tests run with LOCPATH pointing there.
-pickchar_make_locales() {
-  local dir="$PICKCHAR_ROOT/build/locales" l
+# Generates the locale LANG_TERRITORY.UTF-8 (ja_JP, en_US, de_DE) into
+# build/locales unless it is there, so no system-wide change is needed;
+# programs run with LOCPATH pointing there.
+pickchar_make_locale() {
+  local dir="$PICKCHAR_ROOT/build/locales" l=$1
   mkdir -p "$dir"
-  for l in ja_JP en_US de_DE; do
-    [ -d "$dir/$l.UTF-8" ] && continue
-    localedef -i "$l" -f UTF-8 "$dir/$l.UTF-8" 2>/dev/null ||
-      [ -d "$dir/$l.UTF-8" ] || die "localedef could not build $l.UTF-8"
-  done
-  export PICKCHAR_LOCPATH="$dir"
+  [ -d "$dir/$l.UTF-8" ] && return 0
+  localedef -i "$l" -f UTF-8 "$dir/$l.UTF-8" 2>/dev/null ||
+    [ -d "$dir/$l.UTF-8" ] || die "localedef could not build $l.UTF-8"
+}
+
+# The locales the tests use, in build/locales.
+pickchar_make_locales() {
+  local l
+  for l in ja_JP en_US de_DE; do pickchar_make_locale "$l"; done
+  export PICKCHAR_LOCPATH="$PICKCHAR_ROOT/build/locales"
 }
 
 # Configures and builds one CMake preset (only the given targets, when
