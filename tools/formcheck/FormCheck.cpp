@@ -64,7 +64,11 @@ int CheckFile(const std::string& path) {
 // A sanitizer build runs the checker inside the build, where the tests'
 // LSAN_OPTIONS are not set. The font caches fontconfig keeps for the life of
 // the process are no leaks (tests/lsan.supp says why); all else is checked.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The sanitizer's runtime looks the function up by name, so it must stay
+// visible in a build that hides symbols.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif
 
 int main(int argc, char** argv) {
