@@ -47,6 +47,7 @@ set(_pickchar_public_headers
   platform/Menus.h
   platform/render/Surface.h
   platform/backend/Backend.h
+  platform/backend/DeviceScale.h
   platform/backend/headless/HeadlessBackend.h
   platform/backend/x11/X11Backend.h
   platform/backend/x11/X11Translations.h
