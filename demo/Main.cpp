@@ -75,15 +75,15 @@ int ParseOptions(int argc, char** argv, TOptions& options) {
             // --echo-report" would otherwise write a PNG named --echo-report.
             // A file whose name starts with '-' can be given as ./-name or
             // with --screenshot=-name.
-            const bool inline_value = arg.size() > std::string_view("--screenshot").size();
-            const std::string value = inline_value ? arg.substr(arg.find('=') + 1) : (i + 1 < argc ? argv[i + 1] : "");
-            if (value.empty() || (!inline_value && value[0] == '-')) {
+            const bool inlineValue = arg.size() > std::string_view("--screenshot").size();
+            const std::string value = inlineValue ? arg.substr(arg.find('=') + 1) : (i + 1 < argc ? argv[i + 1] : "");
+            if (value.empty() || (!inlineValue && value[0] == '-')) {
                 Print(stderr, "pickchar-demo: --screenshot needs a file name" +
                                   (value.empty() ? std::string() : ", not the option '" + value + "'") + "\n");
                 return 2;
             }
             options.Screenshot = value;
-            if (!inline_value) ++i;
+            if (!inlineValue) ++i;
         } else if (arg == "--scale") {
             const char* value = i + 1 < argc ? argv[i + 1] : "";
             options.Scale = ParseDeviceScale(value);
