@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ControlAccessible.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
 
@@ -109,6 +110,9 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_uni
 }
 
 TControl::~TControl() {
+    // First, so a client of the accessibility bridge sees the control as
+    // gone before any of it is taken apart.
+    FAccessible.reset();
     if (Application != nullptr) Application->ControlDestroying(this);
     if (FParent != nullptr) FParent->RemoveControl(this);
 }
@@ -168,6 +172,8 @@ void TControl::SetText(const TCaption& value) {
     if (FText == value) return;
     FText = value;
     Perform(CM_TEXTCHANGED);
+    AccessibleChanged(TAccessibleChange::acName);
+    AccessibleChanged(TAccessibleChange::acText);
 }
 
 void TControl::SetColor(TColor value) {
@@ -204,6 +210,7 @@ void TControl::SetEnabled(bool value) {
     if (FEnabled == value) return;
     FEnabled = value;
     Perform(CM_ENABLEDCHANGED);
+    AccessibleTreeChanged(TAccessibleChange::acStates);
 }
 
 void TControl::SetVisible(bool value) {
@@ -212,6 +219,7 @@ void TControl::SetVisible(bool value) {
     FVisible = value;
     Perform(CM_VISIBLECHANGED, value ? 1 : 0);
     if (value) Invalidate();
+    AccessibleTreeChanged(TAccessibleChange::acStates);
 }
 
 bool TControl::Showing() const {
@@ -391,6 +399,29 @@ void TControl::SetMouseCapture(bool value) {
 
 void TControl::PaintControl(HDC) {}
 
+TAccessible* TControl::Accessible() {
+    if (FAccessible == nullptr && !ComponentState().Contains(TComponentStateItem::csDestroying)) {
+        FAccessible = CreateAccessible();
+    }
+    return FAccessible.get();
+}
+
+std::unique_ptr<TAccessible> TControl::CreateAccessible() { return std::make_unique<TControlAccessible>(*this); }
+
+void TControl::AccessibleChanged(TAccessibleChange change) {
+    if (AccessibilityBridge() == nullptr) return;
+    if (FAccessible == nullptr && change != TAccessibleChange::acFocus) return;
+    NotifyAccessible(Accessible(), change);
+}
+
+void TControl::AccessibleTreeChanged(TAccessibleChange change) {
+    if (AccessibilityBridge() == nullptr) return;
+    AccessibleChanged(change);
+    if (auto* w = dynamic_cast<TWinControl*>(this)) {
+        for (int i = 0; i < w->ControlCount(); ++i) w->Controls(i)->AccessibleTreeChanged(change);
+    }
+}
+
 // --- TWinControl ------------------------------------------------------------
 
 const TClassInfo& TWinControl::StaticClassInfo() {
@@ -447,6 +478,7 @@ void TWinControl::InsertControl(TControl* control) {
     control->Perform(CM_PARENTFONTCHANGED);
     control->Perform(CM_PARENTSHOWHINTCHANGED);
     control->Invalidate();
+    AccessibleChanged(TAccessibleChange::acChildren);
 }
 
 void TWinControl::RemoveControl(TControl* control) {
@@ -465,6 +497,7 @@ void TWinControl::RemoveControl(TControl* control) {
         w->UpdateHandles(false);
     }
     control->FParent = nullptr;
+    if (!ComponentState().Contains(TComponentStateItem::csDestroying)) AccessibleChanged(TAccessibleChange::acChildren);
 }
 
 bool TWinControl::ContainsControl(const TControl* control) const {
@@ -546,6 +579,7 @@ void TWinControl::SetTabOrder(TTabOrder value) {
     const auto count = static_cast<TTabOrder>(list.size());
     const TTabOrder at = (value < 0 || value > count) ? count : value;
     list.insert(list.begin() + at, this);
+    Parent()->AccessibleChanged(TAccessibleChange::acChildren);
 }
 
 void TWinControl::SetTabStop(bool value) { FTabStop = value; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Accessible.h"
 #include "platform/Export.h"
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
@@ -189,6 +190,10 @@ public:
     // translated to the control's rectangle.
     virtual void PaintControl(HDC dc);
 
+    // The description for assistive technology, made on first use and
+    // freed first when the control goes.
+    TAccessible* Accessible();
+
     bool IsColorStored() const { return !FParentColor; }
     bool IsFontStored() const { return !FParentFont; }
     bool IsShowHintStored() const { return !FParentShowHint; }
@@ -206,6 +211,15 @@ protected:
     void FontChanged(TObject* Sender);
     // The rectangle of the control in form client coordinates.
     TRect FormRect() const;
+    // Makes the description that Accessible returns.
+    virtual std::unique_ptr<TAccessible> CreateAccessible();
+    // Tells a running accessibility bridge of a change. Nothing is sent
+    // for a control whose description no one has asked for yet, except
+    // that it took the focus.
+    void AccessibleChanged(TAccessibleChange change);
+    // The same for the control and all its descendants (Enabled and
+    // Visible change what every one of them reports).
+    void AccessibleTreeChanged(TAccessibleChange change);
 
 private:
     friend class TWinControl;
@@ -249,6 +263,7 @@ private:
     TDragOverEvent FOnDragOver;
     TEndDragEvent FOnEndDrag;
     TStartDragEvent FOnStartDrag;
+    std::unique_ptr<TAccessible> FAccessible;
 };
 
 class PICKCHAR_API TWinControl : public TControl {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/ControlAccessible.h"
 #include "platform/Menus.h"
 #include "platform/Reader.h"
 #include "platform/StdCtrls.h"
@@ -234,6 +235,7 @@ void TCustomForm::SetFocusedControl(TWinControl* control) {
         // Only the window got the focus back.
         control->Perform(WM_SETFOCUS);
         control->Invalidate();
+        if (FActive) control->AccessibleChanged(TAccessibleChange::acFocus);
         return;
     }
     TWinControl* old = FFocusedControl;
@@ -244,6 +246,10 @@ void TCustomForm::SetFocusedControl(TWinControl* control) {
     if (old != nullptr && old != this) old->DoExit();
     if (control != this && FFocusedControl == control) control->DoEnter();
     Perform(CM_FOCUSCHANGED, 0, 0);
+    // The old control is told first, so a screen reader hears the loss
+    // before the new focus.
+    if (old != nullptr && old != FFocusedControl) old->AccessibleChanged(TAccessibleChange::acStates);
+    if (FFocusedControl == control && FActive) control->AccessibleChanged(TAccessibleChange::acFocus);
 }
 
 void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
@@ -275,6 +281,8 @@ void TCustomForm::Activate() {
     if (FActiveControl == nullptr && !ComponentState().Contains(TComponentStateItem::csDesigning)) {
         FActiveControl = FindNextControl(nullptr, true, true, false);
     }
+    // The window's activation goes before the focus inside it.
+    AccessibleChanged(TAccessibleChange::acActivated);
     SetWindowFocus();
     Perform(CM_ACTIVATE);
 }
@@ -288,7 +296,9 @@ void TCustomForm::Deactivate() {
     if (FFocusedControl != nullptr) {
         FFocusedControl->Perform(WM_KILLFOCUS);
         FFocusedControl->Invalidate();
+        FFocusedControl->AccessibleChanged(TAccessibleChange::acStates);
     }
+    AccessibleChanged(TAccessibleChange::acDeactivated);
     Perform(CM_DEACTIVATE);
 }
 
@@ -297,6 +307,7 @@ void TCustomForm::Show() {
     HandleNeeded();
     FWindow->Show();
     InvalidateRect(ClientRect());
+    AccessibleShownChanged();
     FWindow->RequestFocus();
 }
 
@@ -304,7 +315,18 @@ void TCustomForm::Hide() {
     if (FActive) Deactivate();
     FVisible = false;
     if (FWindow != nullptr) FWindow->Hide();
+    AccessibleShownChanged();
 }
+
+// The application's list of shown forms changed, and what this form and
+// its controls report as showing.
+void TCustomForm::AccessibleShownChanged() {
+    if (AccessibilityBridge() == nullptr || Application == nullptr) return;
+    NotifyAccessible(Application->Accessible(), TAccessibleChange::acChildren);
+    AccessibleTreeChanged(TAccessibleChange::acStates);
+}
+
+std::unique_ptr<TAccessible> TCustomForm::CreateAccessible() { return std::make_unique<TFormAccessible>(*this); }
 
 void TCustomForm::Close() {
     if (FOnClose) FOnClose(this);
@@ -699,6 +721,12 @@ TApplication::~TApplication() {
     SetStateFlag(TComponentStateItem::csDestroying, true);
     FHintWindow = nullptr;
     DestroyComponents();
+    FAccessible.reset();
+}
+
+TAccessible* TApplication::Accessible() {
+    if (FAccessible == nullptr) FAccessible = std::make_unique<TApplicationAccessible>(*this);
+    return FAccessible.get();
 }
 
 void TApplication::Initialize() {

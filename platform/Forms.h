@@ -95,6 +95,7 @@ protected:
     // program has none for the class, EReadError when it cannot be read.
     void ReadFormResource();
     void Loaded() override;
+    std::unique_ptr<TAccessible> CreateAccessible() override;
 
 private:
     friend class TWinControl;
@@ -107,6 +108,7 @@ private:
     void DefocusControl(TWinControl* control, bool removing);
     void Activate();
     void Deactivate();
+    void AccessibleShownChanged();
     void ControlDestroying(TControl* control);
     void CMDialogKey(TMessage& message);
     void PaintRect(const TRect& rect);
@@ -198,6 +200,11 @@ public:
     bool Terminated() const { return FTerminated; }
 
     TCustomForm* MainForm() const { return FMainForm; }
+    // The forms in the order of their creation.
+    int FormCount() const { return static_cast<int>(FForms.size()); }
+    TCustomForm* Forms(int index) const { return FForms.at(static_cast<std::size_t>(index)); }
+    // The root of what assistive technology sees, made on first use.
+    TAccessible* Accessible();
     const std::string& Title() const { return FTitle; }
     void SetTitle(const std::string& value) { FTitle = value; }
 
@@ -256,6 +263,7 @@ private:
     std::optional<std::chrono::milliseconds> FHintDue;
     TPoint FHintPos;
     THintWindow* FHintWindow = nullptr;
+    std::unique_ptr<TAccessible> FAccessible;
 };
 
 // The one application object, created with the program's first use of the

@@ -1,5 +1,6 @@
 #include "platform/StdCtrls.h"
 
+#include "platform/ControlAccessible.h"
 #include "platform/Menus.h"
 
 namespace pickchar {
@@ -152,6 +153,8 @@ void TLabel::WndProc(TMessage& message) {
     }
 }
 
+std::unique_ptr<TAccessible> TLabel::CreateAccessible() { return std::make_unique<TLabelAccessible>(*this); }
+
 // --- TCheckBox ----------------------------------------------------------------
 
 const TClassInfo& TCheckBox::StaticClassInfo() {
@@ -208,8 +211,11 @@ void TCheckBox::SetState(TCheckBoxState value) {
     if (FState == value) return;
     FState = value;
     Invalidate();
+    AccessibleChanged(TAccessibleChange::acStates);
     if (!ComponentState().Contains(TComponentStateItem::csLoading)) TCustomControl::Click();
 }
+
+std::unique_ptr<TAccessible> TCheckBox::CreateAccessible() { return std::make_unique<TCheckBoxAccessible>(*this); }
 
 void TCheckBox::SetChecked(bool value) { SetState(value ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
 

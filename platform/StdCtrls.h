@@ -38,6 +38,7 @@ protected:
     void Paint() override;
     void Loaded() override;
     void Notification(TComponent* component, TOperation operation) override;
+    std::unique_ptr<TAccessible> CreateAccessible() override;
 
 private:
     void AdjustBounds();
@@ -78,8 +79,10 @@ protected:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     // The next state of a toggle: unchecked, checked, then grayed when allowed.
     virtual void Toggle();
+    std::unique_ptr<TAccessible> CreateAccessible() override;
 
 private:
+    friend class TCheckBoxAccessible;  // its action toggles
     TCheckBoxState FState = TCheckBoxState::cbUnchecked;
     bool FAllowGrayed = false;
     TLeftRight FAlignment = taRightJustify;

@@ -1,0 +1,49 @@
+#include "platform/Accessible.h"
+
+#include "platform/Controls.h"
+
+namespace pickchar {
+
+namespace {
+TAccessibilityBridge* Bridge = nullptr;
+}  // namespace
+
+TAccessibilityBridge* AccessibilityBridge() { return Bridge; }
+void SetAccessibilityBridge(TAccessibilityBridge* bridge) { Bridge = bridge; }
+
+TAccessible::~TAccessible() {
+    if (Bridge != nullptr) Bridge->Destroyed(*this);
+}
+
+int TAccessible::IndexInParent() const {
+    const TAccessible* parent = Parent();
+    if (parent == nullptr) return -1;
+    for (int i = 0, n = parent->ChildCount(); i < n; ++i) {
+        if (parent->Child(i) == this) return i;
+    }
+    return -1;
+}
+
+// As DrawText shows a caption: "&&" is one '&', a single '&' marks the
+// next character and is not shown.
+std::string StripAccelerator(const std::string& caption) {
+    std::string out;
+    out.reserve(caption.size());
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+        out += caption[i];
+    }
+    return out;
+}
+
+std::string AcceleratorBinding(const std::string& caption) {
+    const TChar accel = AccelChar(caption);
+    // The keyboard matches letters in either case; other printable ASCII
+    // characters as they are. '&' itself comes only from "&&", which marks
+    // nothing on the screen.
+    if (accel <= ' ' || accel > '~' || accel == '&') return {};
+    const char c = (accel >= 'A' && accel <= 'Z') ? static_cast<char>(accel + 32) : static_cast<char>(accel);
+    return std::string("<Alt>") + c;
+}
+
+}  // namespace pickchar

@@ -1,0 +1,192 @@
+#include "platform/ControlAccessible.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+
+namespace pickchar {
+
+namespace {
+
+// The form is shown on the screen: visible, with its window mapped.
+bool FormShown(const TCustomForm* form) {
+    return form != nullptr && form->Visible() && form->NativeWindow() != nullptr && form->NativeWindow()->IsShown();
+}
+
+}  // namespace
+
+TRect ScreenRectOf(const TControl& control) {
+    const TCustomForm* form = GetParentForm(&control);
+    if (form == nullptr) return {};
+    if (&control == form) return form->BoundsRect();
+    const TPoint origin = control.FormOrigin();
+    const int left = form->Left() + origin.X;
+    const int top = form->Top() + origin.Y;
+    return Rect(left, top, left + control.Width(), top + control.Height());
+}
+
+// --- TControlAccessible -----------------------------------------------------------
+
+std::string TControlAccessible::Name() const { return StripAccelerator(FControl.Caption()); }
+
+// The short hint, the part before a '|'.
+std::string TControlAccessible::Description() const {
+    const std::string& hint = FControl.Hint();
+    return hint.substr(0, hint.find('|'));
+}
+
+bool TControlAccessible::EffectivelyEnabled() const {
+    for (const TControl* c = &FControl; c != nullptr; c = c->Parent()) {
+        if (!c->Enabled()) return false;
+    }
+    return true;
+}
+
+TAccessibleStates TControlAccessible::States() const {
+    TAccessibleStates states;
+    if (EffectivelyEnabled()) states.Include(TAccessibleState::asEnabled);
+    if (FControl.Visible()) states.Include(TAccessibleState::asVisible);
+    if (FControl.Showing() && FormShown(GetParentForm(&FControl))) states.Include(TAccessibleState::asShowing);
+    if (const auto* w = dynamic_cast<const TWinControl*>(&FControl)) {
+        states.Include(TAccessibleState::asFocusable);
+        if (w->Focused()) states.Include(TAccessibleState::asFocused);
+    }
+    return states;
+}
+
+TAccessible* TControlAccessible::Parent() const {
+    return FControl.Parent() != nullptr ? FControl.Parent()->Accessible() : nullptr;
+}
+
+// Windowed children in tab order, then the others in z-order, as a reader
+// moving through the form should meet them.
+std::vector<TControl*> TControlAccessible::ChildControls() const {
+    std::vector<TControl*> children;
+    const auto* parent = dynamic_cast<const TWinControl*>(&FControl);
+    if (parent == nullptr) return children;
+    std::vector<TWinControl*> windowed;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (auto* w = dynamic_cast<TWinControl*>(c)) {
+            windowed.push_back(w);
+        } else {
+            children.push_back(c);
+        }
+    }
+    std::stable_sort(windowed.begin(), windowed.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    children.insert(children.begin(), windowed.begin(), windowed.end());
+    return children;
+}
+
+int TControlAccessible::ChildCount() const { return static_cast<int>(ChildControls().size()); }
+
+TAccessible* TControlAccessible::Child(int index) const {
+    const std::vector<TControl*> children = ChildControls();
+    if (index < 0 || static_cast<std::size_t>(index) >= children.size()) return nullptr;
+    return children[static_cast<std::size_t>(index)]->Accessible();
+}
+
+TRect TControlAccessible::ScreenBounds() const {
+    if (!States().Contains(TAccessibleState::asShowing)) return {};
+    return ScreenRectOf(FControl);
+}
+
+bool TControlAccessible::GrabFocus() {
+    auto* w = dynamic_cast<TWinControl*>(&FControl);
+    if (w == nullptr || !w->CanFocus()) return false;
+    bool done = false;
+    Application->SafeDispatch([&] {
+        w->SetFocus();
+        done = true;
+    });
+    return done;
+}
+
+// --- TFormAccessible -----------------------------------------------------------------
+
+TFormAccessible::TFormAccessible(TCustomForm& form) : TControlAccessible(form), FForm(form) {}
+
+// A title bar shows the caption as it is.
+std::string TFormAccessible::Name() const { return FForm.Caption(); }
+
+TAccessibleStates TFormAccessible::States() const {
+    TAccessibleStates states;
+    if (FForm.Enabled()) states.Include(TAccessibleState::asEnabled);
+    if (FForm.Visible()) states.Include(TAccessibleState::asVisible);
+    if (FormShown(&FForm)) states.Include(TAccessibleState::asShowing);
+    if (FForm.Active()) states.Include(TAccessibleState::asActive);
+    return states;
+}
+
+TAccessible* TFormAccessible::Parent() const { return Application != nullptr ? Application->Accessible() : nullptr; }
+
+TRect TFormAccessible::ScreenBounds() const { return FormShown(&FForm) ? ScreenRectOf(FForm) : TRect{}; }
+
+bool TFormAccessible::GrabFocus() {
+    if (!FForm.CanFocus()) return false;
+    bool done = false;
+    Application->SafeDispatch([&] {
+        FForm.SetFocus();
+        done = true;
+    });
+    return done;
+}
+
+// --- TApplicationAccessible --------------------------------------------------------------
+
+std::string TApplicationAccessible::Name() const {
+    if (!FApplication.Title().empty()) return FApplication.Title();
+    return program_invocation_short_name;
+}
+
+std::vector<TCustomForm*> TApplicationAccessible::ShownForms() const {
+    std::vector<TCustomForm*> forms;
+    for (int i = 0; i < FApplication.FormCount(); ++i) {
+        TCustomForm* form = FApplication.Forms(i);
+        if (form->Visible()) forms.push_back(form);
+    }
+    return forms;
+}
+
+int TApplicationAccessible::ChildCount() const { return static_cast<int>(ShownForms().size()); }
+
+TAccessible* TApplicationAccessible::Child(int index) const {
+    const std::vector<TCustomForm*> forms = ShownForms();
+    if (index < 0 || static_cast<std::size_t>(index) >= forms.size()) return nullptr;
+    return forms[static_cast<std::size_t>(index)]->Accessible();
+}
+
+// --- TLabelAccessible ----------------------------------------------------------------------
+
+TLabelAccessible::TLabelAccessible(TLabel& label) : TControlAccessible(label) {}
+
+TAccessibleStates TLabelAccessible::States() const {
+    TAccessibleStates states = TControlAccessible::States();
+    const bool multiLine = Control().Caption().find('\n') != std::string::npos;
+    states.Include(multiLine ? TAccessibleState::asMultiLine : TAccessibleState::asSingleLine);
+    return states;
+}
+
+// --- TCheckBoxAccessible --------------------------------------------------------------------
+
+TCheckBoxAccessible::TCheckBoxAccessible(TCheckBox& box) : TControlAccessible(box), FBox(box) {}
+
+TAccessibleStates TCheckBoxAccessible::States() const {
+    TAccessibleStates states = TControlAccessible::States();
+    states.Include(TAccessibleState::asCheckable);
+    if (FBox.State() == TCheckBoxState::cbChecked) states.Include(TAccessibleState::asChecked);
+    return states;
+}
+
+bool TCheckBoxAccessible::DoAction(int index) {
+    if (index != 0 || !EffectivelyEnabled() || !FBox.Showing()) return false;
+    Application->SafeDispatch([&] { FBox.Toggle(); });
+    return true;
+}
+
+std::string TCheckBoxAccessible::KeyBinding() const { return AcceleratorBinding(FBox.Caption()); }
+
+}  // namespace pickchar
