@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "component/PickCharAccessible.h"
 #include "platform/Graphics.h"
 #include "platform/backend/Backend.h"
 
@@ -356,6 +357,7 @@ void TPickChar::SetSelectStr(const std::string& value) {
     }
     FSelectStr = value;
     Invalidate();
+    AccessibleListChanged();
     if (raised) std::rethrow_exception(raised);
 }
 
@@ -402,6 +404,7 @@ void TPickChar::StoreItem(TChar key, const std::string& text) {
 
 void TPickChar::AnnounceSelection() {
     Invalidate();
+    AccessibleSelectionChanged();
     if (FPressState != pkStepping) {
         Changed();
         // The base Click only fires OnClick; the pick box's own Click would
@@ -433,6 +436,24 @@ void TPickChar::SetSelChar(TChar value) {
     }
     FSelChar = chosen;
     AnnounceSelection();
+}
+
+std::unique_ptr<TAccessible> TPickChar::CreateAccessible() { return std::make_unique<TPickCharAccessible>(*this); }
+
+// The list's items first, then the box's text and value, then its checked
+// state: the order in which a screen reader speaks the new choice.
+void TPickChar::AccessibleSelectionChanged() {
+    if (AccessibilityBridge() == nullptr) return;
+    auto* accessible = dynamic_cast<TPickCharAccessible*>(AccessibleIfMade());
+    if (accessible == nullptr) return;
+    NotifyAccessible(&accessible->List(), TAccessibleChange::acSelection);
+    NotifyAccessible(accessible, TAccessibleChange::acText);
+    NotifyAccessible(accessible, TAccessibleChange::acStates);
+}
+
+void TPickChar::AccessibleListChanged() {
+    if (AccessibilityBridge() == nullptr) return;
+    if (auto* accessible = dynamic_cast<TPickCharAccessible*>(AccessibleIfMade())) accessible->List().ItemsReplaced();
 }
 
 // --- Stepping and Checked ------------------------------------------------------------

@@ -164,6 +164,7 @@ protected:
     void BoxFontChanged(TObject* Sender);
     void CMFontChanged(TMessage& message);
     void CMTextChanged(TMessage& message);
+    std::unique_ptr<TAccessible> CreateAccessible() override;
 
     // Fields in declaration order; the choice list (FItems .. FItemChars) is
     // written only by the SelectStr setter and StoreItem.
@@ -188,6 +189,11 @@ protected:
     std::bitset<256> FItemChars;
 
 private:
+    // The descriptions for assistive technology read the list and step as
+    // the accelerator does.
+    friend class TPickCharAccessible;
+    friend class TPickCharListAccessible;
+    friend class TPickCharItemAccessible;
     bool Listed(TChar c) const { return FItemChars.test(c); }
     // Where box and caption stand, by Alignment; both span the full height.
     TRect BoxRect() const;
@@ -198,6 +204,10 @@ private:
     void DrawCenteredText(TRect rect, const std::string& text, bool singleLine, int offset);
     // Invalidate, then, outside a step, Changed and the base Click.
     void AnnounceSelection();
+    // Tells a running accessibility bridge of a new selection, or of a
+    // new list.
+    void AccessibleSelectionChanged();
+    void AccessibleListChanged();
     std::string& Item(TChar key) { return FItems[static_cast<std::size_t>(key - '!')]; }
 };
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Graphics.h"
+#include "platform/GraphicsTypes.h"
 #include "platform/Set.h"
 
 namespace pickchar {

@@ -213,6 +213,8 @@ protected:
     TRect FormRect() const;
     // Makes the description that Accessible returns.
     virtual std::unique_ptr<TAccessible> CreateAccessible();
+    // The description if it has been made, else null.
+    TAccessible* AccessibleIfMade() const { return FAccessible.get(); }
     // Tells a running accessibility bridge of a change. Nothing is sent
     // for a control whose description no one has asked for yet, except
     // that it took the focus.

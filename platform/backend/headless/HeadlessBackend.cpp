@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Forms.h"
+#include "platform/backend/WaitSources.h"
 
 namespace pickchar {
 
@@ -57,7 +58,13 @@ std::unique_ptr<TNativeWindow> THeadlessBackend::CreateNativeWindow(const TNativ
     return std::make_unique<THeadlessWindow>(*this, params, events);
 }
 
+bool THeadlessBackend::PollEvents() {
+    if (HaveWaitSources()) WaitWithSources({}, 0);
+    return false;
+}
+
 bool THeadlessBackend::WaitEvents(std::optional<std::chrono::milliseconds> timeout) {
+    PollEvents();
     if (timeout) FNow += *timeout;
     return true;
 }

@@ -60,7 +60,9 @@ public:
     std::string_view Name() const override { return "headless"; }
     std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& params,
                                                       TWindowEvents& events) override;
-    bool PollEvents() override { return false; }
+    // Only the wait sources (WaitSources.h) can have work; they are served
+    // without waiting.
+    bool PollEvents() override;
     // Nothing arrives by itself: waiting lets the time pass instead.
     bool WaitEvents(std::optional<std::chrono::milliseconds> timeout) override;
     void Beep() override { ++FBeeps; }

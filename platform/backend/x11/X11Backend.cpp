@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/backend/WaitSources.h"
 #include "platform/backend/x11/X11Connection.h"
 #include "platform/backend/x11/X11Window.h"
 
@@ -32,7 +33,10 @@ std::unique_ptr<TNativeWindow> TX11Backend::CreateNativeWindow(const TNativeWind
     return FConnection->CreateWindow(params, events);
 }
 
-bool TX11Backend::PollEvents() { return FConnection->DispatchPending(); }
+bool TX11Backend::PollEvents() {
+    if (HaveWaitSources()) WaitWithSources({}, 0);
+    return FConnection->DispatchPending();
+}
 
 bool TX11Backend::WaitEvents(std::optional<std::chrono::milliseconds> timeout) {
     return FConnection->Wait(timeout);

@@ -1,7 +1,5 @@
 #include "platform/backend/x11/X11Connection.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/backend/DeviceScale.h"
+#include "platform/backend/WaitSources.h"
 #include "platform/backend/x11/X11MessageBox.h"
 #include "platform/backend/x11/X11Window.h"
 
@@ -139,9 +138,11 @@ bool TX11Connection::Wait(std::optional<std::chrono::milliseconds> timeout) {
         int ms = -1;
         if (timeout) ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout->count(), 0, INT_MAX));
         pollfd fd{XConnectionNumber(FDisplay), POLLIN, 0};
-        if (poll(&fd, 1, ms) < 0 && errno != EINTR && errno != EAGAIN) return false;
+        if (!WaitWithSources({&fd, 1}, ms)) return false;
         // A hang-up is read as an end of file by the next XPending, which
         // calls the I/O error handler.
+    } else if (HaveWaitSources()) {
+        WaitWithSources({}, 0);
     }
     DispatchPending();
     return true;

@@ -1,0 +1,39 @@
+#pragma once
+// Work the message loop waits on beside the window system: descriptors to
+// watch and deadlines, such as the connection of the accessibility bridge.
+// Each backend merges the sources into its own wait, so the program stays
+// one thread that sleeps in one poll() and wakes for whichever comes first.
+
+#include <poll.h>
+
+#include <span>
+#include <vector>
+
+namespace pickchar {
+
+class TWaitSource {
+public:
+    virtual ~TWaitSource() = default;
+    // Before a wait: appends the descriptors to watch to `fds` and lowers
+    // `timeoutMs` (-1 for no limit) to when the source next has work. Every
+    // Prepare is followed by one Dispatch, unless the source is removed in
+    // between; what Prepare takes hold of, removal must let go.
+    virtual void Prepare(std::vector<pollfd>& fds, int& timeoutMs) = 0;
+    // After the wait: the descriptors Prepare appended, with what poll()
+    // found (nothing when the wait was cut short).
+    virtual void Dispatch(std::span<const pollfd> fds) = 0;
+};
+
+// A source stays registered until removed; it must be removed before it
+// is destroyed. Both may happen inside a Dispatch.
+void AddWaitSource(TWaitSource& source);
+void RemoveWaitSource(TWaitSource& source);
+bool HaveWaitSources();
+
+// Waits on the backend's own descriptors and every source's for at most
+// `timeoutMs` (-1: until something comes), then lets each source handle
+// what it found. `own` receives poll()'s results. False when poll() failed
+// for a reason other than a signal.
+bool WaitWithSources(std::span<pollfd> own, int timeoutMs);
+
+}  // namespace pickchar
