@@ -11,6 +11,7 @@
 #include "platform/Menus.h"
 #include "platform/Reader.h"
 #include "platform/StdCtrls.h"
+#include "platform/a11y/Accessibility.h"
 #include "platform/render/Surface.h"
 
 namespace pickchar {
@@ -829,6 +830,15 @@ bool TApplication::HandleMessage() {
 
 void TApplication::Run() {
     if (FMainForm == nullptr) return;
+    // Asked first, so the desktop's answer is on its way while the window
+    // comes up; stopped however the loop ends.
+    StartAccessibility();
+    struct TStopAccessibility {
+        TStopAccessibility() = default;
+        TStopAccessibility(const TStopAccessibility&) = delete;
+        TStopAccessibility& operator=(const TStopAccessibility&) = delete;
+        ~TStopAccessibility() { StopAccessibility(); }
+    } stop;
     FMainForm->Show();
     while (!FTerminated) {
         if (ProcessOne()) continue;

@@ -1,0 +1,198 @@
+#include "platform/a11y/Accessibility.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/Forms.h"
+#include "platform/a11y/AccessibilityModule.h"
+#include "platform/a11y/StatusProbe.h"
+
+namespace pickchar {
+
+namespace {
+
+std::optional<bool> Switch(const char* value, const char* name, std::string& warning) {
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    if (std::strcmp(value, "1") == 0) return true;
+    if (std::strcmp(value, "0") == 0) return false;
+    warning = std::string(name) + "='" + value + "' is neither 1 nor 0 and is ignored";
+    return std::nullopt;
+}
+
+struct TUnit {
+    TAccessibilityState State = TAccessibilityState::asOff;
+    bool Started = false;
+    std::unique_ptr<TStatusProbe> Probe;
+    TAccessibilityModule* Module = nullptr;
+};
+
+TUnit& Unit() {
+    static TUnit unit;
+    return unit;
+}
+
+void Report(const std::string& text) {
+    std::fprintf(stderr, "%s: accessibility: %s\n", program_invocation_short_name, text.c_str());
+    std::fflush(stderr);
+}
+
+// The module beside the layer: next to the library or program that holds
+// this code (in pickchar/, or in ../<libdir>/pickchar/ from a program's
+// folder), else where it is installed.
+std::vector<std::string> ModuleCandidates() {
+    std::vector<std::string> candidates;
+    if (const char* file = std::getenv("PICKCHAR_A11Y_MODULE"); file != nullptr && *file != '\0') {
+        candidates.emplace_back(file);
+        return candidates;
+    }
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&ModuleCandidates), &info) != 0 && info.dli_fname != nullptr) {
+        std::string dir = info.dli_fname;
+        dir.erase(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
+        if (dir.empty()) dir = ".";
+        candidates.push_back(dir + "/pickchar/" + AccessibilityModuleFileName);
+        candidates.push_back(dir + "/../" PICKCHAR_LIBDIR "/pickchar/" + AccessibilityModuleFileName);
+    }
+    candidates.push_back(std::string(PICKCHAR_A11Y_INSTALL_DIR "/") + AccessibilityModuleFileName);
+    return candidates;
+}
+
+TAccessibilityModuleEntry LoadModule(std::string& error) {
+    std::string tried;
+    for (const std::string& path : ModuleCandidates()) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) {
+            tried += (tried.empty() ? "" : ", ") + path;
+            continue;
+        }
+        // Never unloaded: the GLib types it registers live on.
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (handle == nullptr) {
+            const char* why = dlerror();
+            error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+            return nullptr;
+        }
+        auto entry = reinterpret_cast<TAccessibilityModuleEntry>(dlsym(handle, AccessibilityModuleEntryName));
+        if (entry == nullptr) error = path + " is not the accessibility module";
+        return entry;
+    }
+    error = "the accessibility module was not found (looked for " + tried + ")";
+    return nullptr;
+}
+
+// Loads and starts the bridge; true when it runs.
+bool StartBridge(const std::string& address) {
+    TUnit& unit = Unit();
+    std::string error;
+    TAccessibilityModuleEntry entry = LoadModule(error);
+    if (entry != nullptr && Application != nullptr) {
+        TAccessibilityModuleStart start;
+        start.Root = Application->Accessible();
+        start.BusAddress = address;
+        start.ToolkitName = "PickChar";
+        start.ToolkitVersion = "1.0";
+        unit.Module = entry(start, error);
+    }
+    if (unit.Module == nullptr) {
+        unit.State = TAccessibilityState::asFailed;
+        Report(error.empty() ? "the bridge did not start" : error);
+        return false;
+    }
+    AddWaitSource(*unit.Module);
+    SetAccessibilityBridge(unit.Module);
+    unit.State = TAccessibilityState::asRunning;
+    // What is on the screen already: the active form and its focus, as a
+    // screen reader would have heard them.
+    for (int i = 0; i < Application->FormCount(); ++i) {
+        TCustomForm* form = Application->Forms(i);
+        if (!form->Active()) continue;
+        NotifyAccessible(form->Accessible(), TAccessibleChange::acActivated);
+        NotifyAccessible(form->FocusedControl()->Accessible(), TAccessibleChange::acFocus);
+    }
+    return true;
+}
+
+}  // namespace
+
+TAccessibilityRequest AccessibilityRequest(TGetEnv getenv, std::string& warning) {
+    if (auto own = Switch(getenv("PICKCHAR_ACCESSIBILITY"), "PICKCHAR_ACCESSIBILITY", warning)) {
+        return *own ? TAccessibilityRequest::arForcedOn : TAccessibilityRequest::arForcedOff;
+    }
+    if (auto desktop = Switch(getenv("GNOME_ACCESSIBILITY"), "GNOME_ACCESSIBILITY", warning)) {
+        return *desktop ? TAccessibilityRequest::arForcedOn : TAccessibilityRequest::arForcedOff;
+    }
+    if (const char* no = getenv("NO_AT_BRIDGE"); no != nullptr && std::strcmp(no, "1") == 0) {
+        return TAccessibilityRequest::arForcedOff;
+    }
+    return TAccessibilityRequest::arAskDesktop;
+}
+
+std::string SessionBusAddress(TGetEnv getenv) {
+    if (const char* address = getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0') {
+        return address;
+    }
+    if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
+        const std::string socketPath = std::string(runtime) + "/bus";
+        struct stat st {};
+        if (stat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + socketPath;
+    }
+    return {};
+}
+
+namespace {
+const char* Environment(const char* name) { return std::getenv(name); }
+}  // namespace
+
+void StartAccessibility() {
+    TUnit& unit = Unit();
+    if (unit.Started) return;
+    unit.Started = true;
+    std::string warning;
+    const TAccessibilityRequest request = AccessibilityRequest(&Environment, warning);
+    if (!warning.empty()) Report(warning);
+    if (request == TAccessibilityRequest::arForcedOff) return;
+    const bool forced = request == TAccessibilityRequest::arForcedOn;
+    const std::string bus = SessionBusAddress(&Environment);
+    if (bus.empty()) {
+        // Forced on without a session bus: the bridge may still find the
+        // accessibility bus (AT_SPI_BUS_ADDRESS, the X root window).
+        if (forced) StartBridge({});
+        return;
+    }
+    unit.State = TAccessibilityState::asAsking;
+    unit.Probe = std::make_unique<TStatusProbe>(
+        UnixSocketOfBusAddress(bus), forced,
+        [](const std::string& address) {
+            StartBridge(address);
+            return false;  // asked and answered: the probe closes
+        },
+        [forced](const std::string& reason) {
+            TUnit& u = Unit();
+            if (u.State != TAccessibilityState::asAsking) return;
+            u.State = forced ? TAccessibilityState::asFailed : TAccessibilityState::asOff;
+            if (forced) Report(reason);
+        });
+}
+
+void StopAccessibility() {
+    TUnit& unit = Unit();
+    unit.Probe.reset();
+    if (unit.Module != nullptr) {
+        SetAccessibilityBridge(nullptr);
+        RemoveWaitSource(*unit.Module);
+        unit.Module->Stop();
+        unit.Module = nullptr;
+    }
+    if (unit.State != TAccessibilityState::asFailed) unit.State = TAccessibilityState::asOff;
+}
+
+TAccessibilityState AccessibilityState() { return Unit().State; }
+
+}  // namespace pickchar

@@ -1,0 +1,40 @@
+#pragma once
+// The contract between the layer and the accessibility bridge module,
+// which the layer loads with dlopen only when the desktop asks for
+// accessibility. Everything here is defined in this header, so the module
+// needs no symbol of the program that loads it.
+
+#include <string>
+
+#include "platform/Accessible.h"
+#include "platform/backend/WaitSources.h"
+
+namespace pickchar {
+
+struct TAccessibilityModuleStart {
+    static constexpr int CurrentVersion = 1;
+    int Version = CurrentVersion;
+    TAccessible* Root = nullptr;       // the application
+    std::string BusAddress;            // the accessibility bus; empty: the bridge looks for it
+    std::string ToolkitName;
+    std::string ToolkitVersion;
+};
+
+// The running bridge: the layer's TAccessibilityBridge, and a wait source
+// through which the loop serves the bridge's D-Bus traffic.
+class TAccessibilityModule : public TAccessibilityBridge, public TWaitSource {
+public:
+    // Tells the desktop the windows are gone and lets go of the bus. The
+    // object is unusable afterwards; it is never freed, as the bridge's
+    // types live as long as the process.
+    virtual void Stop() = 0;
+};
+
+// The module's one exported function: the running bridge, or null with the
+// reason in `error`.
+using TAccessibilityModuleEntry = TAccessibilityModule* (*)(const TAccessibilityModuleStart& start,
+                                                             std::string& error);
+constexpr const char* AccessibilityModuleEntryName = "pickchar_accessibility_start";
+constexpr const char* AccessibilityModuleFileName = "libpickchar-a11y.so";
+
+}  // namespace pickchar

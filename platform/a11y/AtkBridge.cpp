@@ -1,0 +1,219 @@
+#include "platform/a11y/AtkBridge.h"
+
+#include <atk-bridge.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace pickchar {
+
+namespace {
+
+// ATK asks its utility class for the root and the toolkit; only one bridge
+// runs in a process, so these are the process's.
+TAtkBridge* Running = nullptr;
+std::string ToolkitName;
+std::string ToolkitVersion;
+
+AtkObject* GetRoot() { return Running != nullptr ? Running->Root() : nullptr; }
+const gchar* GetToolkitName() { return ToolkitName.c_str(); }
+const gchar* GetToolkitVersion() { return ToolkitVersion.c_str(); }
+
+void RegisterUtility() {
+    auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
+    util->get_root = GetRoot;
+    util->get_toolkit_name = GetToolkitName;
+    util->get_toolkit_version = GetToolkitVersion;
+    // The class reference is kept: the functions must stay in place.
+}
+
+// Sets an environment variable for the bridge's start and puts the old
+// value back afterwards, so children of the program do not inherit it.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const std::string& value) : FName(name) {
+        if (value.empty()) return;
+        if (const char* old = std::getenv(name)) FOld = old;
+        setenv(name, value.c_str(), 1);
+        FSet = true;
+    }
+    ~TScopedEnv() {
+        if (!FSet) return;
+        if (FOld)
+            setenv(FName, FOld->c_str(), 1);
+        else
+            unsetenv(FName);
+    }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+    bool FSet = false;
+};
+
+}  // namespace
+
+TAtkBridge* TAtkBridge::Start(const TAccessibilityModuleStart& start, std::string& error) {
+    if (start.Version != TAccessibilityModuleStart::CurrentVersion || start.Root == nullptr) {
+        error = "the accessibility module does not match the program";
+        return nullptr;
+    }
+    if (Running != nullptr) {
+        error = "the accessibility bridge is already running";
+        return nullptr;
+    }
+    // Never freed: GLib types and the ATK-AT-SPI bridge's state outlive a
+    // stop, and a later start would find them.
+    static TAtkBridge* const bridge = new TAtkBridge;
+    ToolkitName = start.ToolkitName;
+    ToolkitVersion = start.ToolkitVersion;
+    RegisterUtility();
+    Running = bridge;
+    bridge->FContext = g_main_context_default();
+    bridge->FRoot = bridge->WrapperFor(start.Root);
+    // With the address known, the bridge asks no one for it, which would
+    // block on a bus that does not answer.
+    int result = 0;
+    {
+        const TScopedEnv address("AT_SPI_BUS_ADDRESS", start.BusAddress);
+        result = atk_bridge_adaptor_init(nullptr, nullptr);
+    }
+    if (result != 0) {
+        error = "the accessibility bus cannot be reached";
+        bridge->Stop();
+        return nullptr;
+    }
+    bridge->FRunning = true;
+    return bridge;
+}
+
+AtkObject* TAtkBridge::WrapperFor(TAccessible* object) {
+    if (object == nullptr) return nullptr;
+    if (AtkObject* existing = ExistingWrapper(object)) return existing;
+    AtkObject* wrapper = NewAtkWrapper(*object, *this);
+    FWrappers.emplace(object, wrapper);
+    return wrapper;
+}
+
+AtkObject* TAtkBridge::ExistingWrapper(TAccessible* object) const {
+    const auto found = FWrappers.find(object);
+    return found != FWrappers.end() ? found->second : nullptr;
+}
+
+// Only objects a client may have seen have wrappers; for the others there
+// is nothing to compare with and no one to tell, except that one took the
+// focus, which makes its wrapper.
+void TAtkBridge::Changed(TAccessible& object, TAccessibleChange change) {
+    if (!FRunning) return;
+    AtkObject* wrapper = change == TAccessibleChange::acFocus ? WrapperFor(&object) : ExistingWrapper(&object);
+    if (wrapper == nullptr) return;
+    switch (change) {
+        case TAccessibleChange::acStates:
+            EmitAtkStateChanges(wrapper);
+            break;
+        case TAccessibleChange::acName:
+            EmitAtkNameChange(wrapper);
+            break;
+        case TAccessibleChange::acText:
+            EmitAtkTextChange(wrapper);
+            break;
+        case TAccessibleChange::acSelection:
+            EmitAtkChildStateChanges(wrapper);
+            g_signal_emit_by_name(wrapper, "selection-changed");
+            break;
+        case TAccessibleChange::acChildren:
+            EmitAtkChildrenChange(wrapper);
+            break;
+        case TAccessibleChange::acFocus:
+            // "focused" first, then focus: the order screen readers expect.
+            // The ATK-AT-SPI bridge sends focus: only from ATK's focus
+            // tracker, which ATK has deprecated without a replacement.
+            EmitAtkStateChanges(wrapper);
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            atk_focus_tracker_notify(wrapper);
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            break;
+        case TAccessibleChange::acActivated:
+        case TAccessibleChange::acDeactivated:
+            EmitAtkStateChanges(wrapper);
+            if (ATK_IS_WINDOW(wrapper)) {
+                g_signal_emit_by_name(wrapper, change == TAccessibleChange::acActivated ? "activate" : "deactivate");
+            }
+            break;
+    }
+}
+
+void TAtkBridge::Destroyed(TAccessible& object) {
+    const auto found = FWrappers.find(&object);
+    if (found == FWrappers.end()) return;
+    AtkObject* wrapper = found->second;
+    FWrappers.erase(found);
+    if (wrapper == FRoot) FRoot = nullptr;
+    // Clients holding the object hear that it is defunct; a client's later
+    // call finds it detached.
+    DetachAtkWrapper(wrapper);
+    g_object_unref(wrapper);
+}
+
+void TAtkBridge::Prepare(std::vector<pollfd>& fds, int& timeoutMs) {
+    FPollCount = 0;
+    FAcquired = g_main_context_acquire(FContext) != FALSE;
+    if (!FAcquired) return;
+    if (g_main_context_prepare(FContext, &FPriority)) timeoutMs = 0;
+    gint timeout = -1;
+    if (FPollFds.empty()) FPollFds.resize(8);
+    while (true) {
+        const gint n = g_main_context_query(FContext, FPriority, &timeout, FPollFds.data(),
+                                            static_cast<gint>(FPollFds.size()));
+        if (n <= static_cast<gint>(FPollFds.size())) {
+            FPollCount = n;
+            break;
+        }
+        FPollFds.resize(static_cast<std::size_t>(n));
+    }
+    for (int i = 0; i < FPollCount; ++i) {
+        const GPollFD& g = FPollFds[static_cast<std::size_t>(i)];
+        fds.push_back(pollfd{g.fd, static_cast<short>(g.events), 0});
+    }
+    if (timeout >= 0 && (timeoutMs < 0 || timeout < timeoutMs)) timeoutMs = timeout;
+}
+
+void TAtkBridge::Dispatch(std::span<const pollfd> fds) {
+    if (!FAcquired) return;
+    for (int i = 0; i < FPollCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        FPollFds[index].revents = index < fds.size() ? static_cast<gushort>(fds[index].revents) : 0;
+    }
+    if (g_main_context_check(FContext, FPriority, FPollFds.data(), FPollCount)) g_main_context_dispatch(FContext);
+    ReleaseContext();
+}
+
+void TAtkBridge::ReleaseContext() {
+    if (!FAcquired) return;
+    g_main_context_release(FContext);
+    FAcquired = false;
+}
+
+void TAtkBridge::Stop() {
+    ReleaseContext();
+    if (FRunning) {
+        FRunning = false;
+        atk_bridge_adaptor_cleanup();
+    }
+    for (auto& [object, wrapper] : FWrappers) {
+        DetachAtkWrapper(wrapper);
+        g_object_unref(wrapper);
+    }
+    FWrappers.clear();
+    FRoot = nullptr;
+    Running = nullptr;
+}
+
+}  // namespace pickchar
+
+extern "C" __attribute__((visibility("default"))) pickchar::TAccessibilityModule* pickchar_accessibility_start(
+    const pickchar::TAccessibilityModuleStart& start, std::string& error) {
+    return pickchar::TAtkBridge::Start(start, error);
+}

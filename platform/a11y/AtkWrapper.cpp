@@ -1,0 +1,527 @@
+#include "platform/a11y/AtkWrapper.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/a11y/AtkRoles.h"
+
+namespace pickchar {
+
+namespace {
+
+// What the wrapper keeps beside its AtkObject: the description, and what
+// clients were last told, so that signals go out only for real changes
+// and returned strings stay valid as ATK requires.
+struct TWrapperData {
+    TAccessible* Core = nullptr;
+    TAtkRegistry* Registry = nullptr;
+    TAccessibleRole Role = TAccessibleRole::arUnknown;
+    TAccessibleStates States;
+    std::string Name;
+    std::string Description;
+    std::string Text;
+    std::vector<std::string> Strings;  // action names and key bindings handed out
+    std::vector<TAccessible*> Children;
+    bool ChildrenListed = false;
+};
+
+struct TAtkWrapper {
+    AtkObject Parent;
+    TWrapperData* Data;
+};
+
+struct TAtkWrapperClass {
+    AtkObjectClass Parent;
+};
+
+GType BaseType();
+
+TWrapperData* DataOf(gpointer object) {
+    if (object == nullptr || !G_TYPE_CHECK_INSTANCE_TYPE(object, BaseType())) return nullptr;
+    return static_cast<TAtkWrapper*>(object)->Data;
+}
+
+TAccessible* CoreOf(gpointer object) {
+    TWrapperData* data = DataOf(object);
+    return data != nullptr ? data->Core : nullptr;
+}
+
+// Keeps a string alive as long as the wrapper, for the interfaces that
+// return const strings. Repeated questions reuse the same entry.
+const gchar* Keep(TWrapperData& data, std::string text) {
+    for (const std::string& s : data.Strings) {
+        if (s == text) return s.c_str();
+    }
+    // Bounded: a client asking for many distinct strings gets the oldest
+    // dropped, which only happens with an object whose names keep changing.
+    if (data.Strings.size() >= 64) data.Strings.erase(data.Strings.begin());
+    data.Strings.push_back(std::move(text));
+    return data.Strings.back().c_str();
+}
+
+// ATK counts text in characters; the descriptions hold UTF-8.
+glong CharCount(const std::string& text) { return g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())); }
+
+// --- AtkObject ------------------------------------------------------------------------------
+
+gpointer ParentClass = nullptr;
+
+void Finalize(GObject* object) {
+    auto* wrapper = reinterpret_cast<TAtkWrapper*>(object);
+    delete wrapper->Data;
+    wrapper->Data = nullptr;
+    G_OBJECT_CLASS(ParentClass)->finalize(object);
+}
+
+const gchar* GetName(AtkObject* object) {
+    TWrapperData* data = DataOf(object);
+    if (data == nullptr) return "";
+    if (data->Core != nullptr) data->Name = data->Core->Name();
+    return data->Name.c_str();
+}
+
+const gchar* GetDescription(AtkObject* object) {
+    TWrapperData* data = DataOf(object);
+    if (data == nullptr) return "";
+    if (data->Core != nullptr) data->Description = data->Core->Description();
+    return data->Description.c_str();
+}
+
+AtkObject* GetParent(AtkObject* object) {
+    TWrapperData* data = DataOf(object);
+    if (data == nullptr || data->Core == nullptr) return nullptr;
+    return data->Registry->WrapperFor(data->Core->Parent());
+}
+
+gint GetChildCount(AtkObject* object) {
+    TWrapperData* data = DataOf(object);
+    if (data == nullptr || data->Core == nullptr) return 0;
+    const int n = data->Core->ChildCount();
+    data->Children.clear();
+    for (int i = 0; i < n; ++i) data->Children.push_back(data->Core->Child(i));
+    data->ChildrenListed = true;
+    return n;
+}
+
+AtkObject* RefChild(AtkObject* object, gint index) {
+    TWrapperData* data = DataOf(object);
+    if (data == nullptr || data->Core == nullptr) return nullptr;
+    AtkObject* child = data->Registry->WrapperFor(data->Core->Child(index));
+    return child != nullptr ? static_cast<AtkObject*>(g_object_ref(child)) : nullptr;
+}
+
+gint GetIndexInParent(AtkObject* object) {
+    TAccessible* core = CoreOf(object);
+    return core != nullptr ? core->IndexInParent() : -1;
+}
+
+AtkRole GetRole(AtkObject* object) {
+    TWrapperData* data = DataOf(object);
+    return data != nullptr ? AtkRoleOf(data->Role) : ATK_ROLE_INVALID;
+}
+
+AtkStateSet* RefStateSet(AtkObject* object) {
+    AtkStateSet* set = atk_state_set_new();
+    TWrapperData* data = DataOf(object);
+    if (data == nullptr || data->Core == nullptr) {
+        atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
+        return set;
+    }
+    data->States = data->Core->States();
+    AddAtkStates(set, data->States);
+    return set;
+}
+
+// --- AtkComponent -----------------------------------------------------------------------------
+
+// The top-level window's place, for coordinates relative to it.
+TRect WindowRectOf(TAccessible* core) {
+    TAccessible* top = core;
+    while (top != nullptr && top->Role() != TAccessibleRole::arFrame) top = top->Parent();
+    return top != nullptr ? top->ScreenBounds() : TRect{};
+}
+
+void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType type) {
+    TRect r;
+    if (TAccessible* core = CoreOf(component)) {
+        r = core->ScreenBounds();
+        if (!r.IsEmpty() && type != ATK_XY_SCREEN) {
+            const TRect origin = type == ATK_XY_WINDOW ? WindowRectOf(core)
+                                 : core->Parent() != nullptr ? core->Parent()->ScreenBounds()
+                                                             : TRect{};
+            r = Rect(r.Left - origin.Left, r.Top - origin.Top, r.Right - origin.Left, r.Bottom - origin.Top);
+        }
+    }
+    if (x != nullptr) *x = r.Left;
+    if (y != nullptr) *y = r.Top;
+    if (width != nullptr) *width = r.Width();
+    if (height != nullptr) *height = r.Height();
+}
+
+gboolean GrabFocus(AtkComponent* component) {
+    AtkObject* keep = ATK_OBJECT(g_object_ref(component));
+    TAccessible* core = CoreOf(component);
+    const bool done = core != nullptr && core->GrabFocus();
+    g_object_unref(keep);
+    return done ? TRUE : FALSE;
+}
+
+void InitComponent(gpointer iface, gpointer) {
+    auto* c = static_cast<AtkComponentIface*>(iface);
+    c->get_extents = GetExtents;
+    c->grab_focus = GrabFocus;
+}
+
+// --- AtkAction ----------------------------------------------------------------------------------
+
+gboolean DoAction(AtkAction* action, gint index) {
+    // A handler may free the control: the wrapper stays, detached.
+    AtkObject* keep = ATK_OBJECT(g_object_ref(action));
+    TAccessible* core = CoreOf(action);
+    const bool done = core != nullptr && core->DoAction(index);
+    g_object_unref(keep);
+    return done ? TRUE : FALSE;
+}
+
+gint GetActionCount(AtkAction* action) {
+    TAccessible* core = CoreOf(action);
+    return core != nullptr ? core->ActionCount() : 0;
+}
+
+const gchar* GetActionName(AtkAction* action, gint index) {
+    TWrapperData* data = DataOf(action);
+    if (data == nullptr || data->Core == nullptr || index < 0 || index >= data->Core->ActionCount()) return nullptr;
+    return Keep(*data, data->Core->ActionName(index));
+}
+
+const gchar* GetKeyBinding(AtkAction* action, gint index) {
+    TWrapperData* data = DataOf(action);
+    if (data == nullptr || data->Core == nullptr || index != 0 || data->Core->ActionCount() == 0) return nullptr;
+    return Keep(*data, data->Core->KeyBinding());
+}
+
+const gchar* GetActionDescription(AtkAction* action, gint index) {
+    TAccessible* core = CoreOf(action);
+    if (core == nullptr || index < 0 || index >= core->ActionCount()) return nullptr;
+    return "";
+}
+
+void InitAction(gpointer iface, gpointer) {
+    auto* a = static_cast<AtkActionIface*>(iface);
+    a->do_action = DoAction;
+    a->get_n_actions = GetActionCount;
+    a->get_name = GetActionName;
+    a->get_localized_name = GetActionName;
+    a->get_keybinding = GetKeyBinding;
+    a->get_description = GetActionDescription;
+}
+
+// --- AtkSelection -----------------------------------------------------------------------------
+
+gboolean AddSelection(AtkSelection* selection, gint index) {
+    AtkObject* keep = ATK_OBJECT(g_object_ref(selection));
+    TAccessible* core = CoreOf(selection);
+    const bool done = core != nullptr && core->SelectChild(index);
+    g_object_unref(keep);
+    return done ? TRUE : FALSE;
+}
+
+// One child is always selected: nothing to clear or remove.
+gboolean NoSelectionChange(AtkSelection*) { return FALSE; }
+gboolean NoSelectionRemoval(AtkSelection*, gint) { return FALSE; }
+
+AtkObject* RefSelection(AtkSelection* selection, gint index) {
+    TWrapperData* data = DataOf(selection);
+    if (data == nullptr || data->Core == nullptr || index != 0 || data->Core->SelectedChild() < 0) return nullptr;
+    AtkObject* child = data->Registry->WrapperFor(data->Core->Child(data->Core->SelectedChild()));
+    return child != nullptr ? static_cast<AtkObject*>(g_object_ref(child)) : nullptr;
+}
+
+gint GetSelectionCount(AtkSelection* selection) {
+    TAccessible* core = CoreOf(selection);
+    return core != nullptr && core->SelectedChild() >= 0 ? 1 : 0;
+}
+
+gboolean IsChildSelected(AtkSelection* selection, gint index) {
+    TAccessible* core = CoreOf(selection);
+    return core != nullptr && index >= 0 && core->SelectedChild() == index ? TRUE : FALSE;
+}
+
+void InitSelection(gpointer iface, gpointer) {
+    auto* s = static_cast<AtkSelectionIface*>(iface);
+    s->add_selection = AddSelection;
+    s->clear_selection = NoSelectionChange;
+    s->ref_selection = RefSelection;
+    s->get_selection_count = GetSelectionCount;
+    s->is_child_selected = IsChildSelected;
+    s->remove_selection = NoSelectionRemoval;
+    s->select_all_selection = NoSelectionChange;
+}
+
+// --- AtkText ------------------------------------------------------------------------------------
+
+std::string CoreText(gpointer object) {
+    TAccessible* core = CoreOf(object);
+    return core != nullptr ? core->Text() : std::string();
+}
+
+// Characters from `start` to `end` (-1: to the end), clamped to the text.
+gchar* GetText(AtkText* text, gint start, gint end) {
+    const std::string s = CoreText(text);
+    const glong count = CharCount(s);
+    const glong from = std::clamp<glong>(start, 0, count);
+    const glong to = end < 0 ? count : std::clamp<glong>(end, from, count);
+    return g_utf8_substring(s.c_str(), from, to);
+}
+
+gint GetCharacterCount(AtkText* text) { return static_cast<gint>(CharCount(CoreText(text))); }
+
+gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
+    const std::string s = CoreText(text);
+    if (offset < 0 || offset >= CharCount(s)) return 0;
+    return g_utf8_get_char(g_utf8_offset_to_pointer(s.c_str(), offset));
+}
+
+gint GetCaretOffset(AtkText*) { return 0; }
+
+// The whole text is one line, one sentence and the unit for every
+// granularity coarser than a character.
+gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
+    const std::string s = CoreText(text);
+    const auto count = static_cast<gint>(CharCount(s));
+    if (offset < 0 || offset > count) {
+        if (start != nullptr) *start = -1;
+        if (end != nullptr) *end = -1;
+        return nullptr;
+    }
+    gint from = 0;
+    gint to = count;
+    if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
+        from = std::min(offset, count);
+        to = std::min(offset + 1, count);
+    }
+    if (start != nullptr) *start = from;
+    if (end != nullptr) *end = to;
+    return g_utf8_substring(s.c_str(), from, to);
+}
+
+void InitText(gpointer iface, gpointer) {
+    auto* t = static_cast<AtkTextIface*>(iface);
+    t->get_text = GetText;
+    t->get_character_count = GetCharacterCount;
+    t->get_character_at_offset = GetCharacterAtOffset;
+    t->get_caret_offset = GetCaretOffset;
+    t->get_string_at_offset = GetStringAtOffset;
+}
+
+// --- AtkValue -------------------------------------------------------------------------------------
+
+void GetValueAndText(AtkValue* value, gdouble* current, gchar** text) {
+    TAccessible* core = CoreOf(value);
+    if (current != nullptr) *current = core != nullptr ? core->ValueIndex() : 0;
+    if (text != nullptr) *text = g_strdup(core != nullptr ? core->Text().c_str() : "");
+}
+
+AtkRange* GetRange(AtkValue* value) {
+    TAccessible* core = CoreOf(value);
+    const int count = core != nullptr ? core->ValueCount() : 0;
+    return atk_range_new(0, std::max(count - 1, 0), nullptr);
+}
+
+gdouble GetIncrement(AtkValue*) { return 1; }
+
+// The interface's older calls, which some clients still use.
+void SetDouble(GValue* out, double value) {
+    if (out == nullptr) return;
+    if (G_IS_VALUE(out)) g_value_unset(out);
+    g_value_init(out, G_TYPE_DOUBLE);
+    g_value_set_double(out, value);
+}
+void GetCurrentValue(AtkValue* value, GValue* out) {
+    TAccessible* core = CoreOf(value);
+    SetDouble(out, core != nullptr ? core->ValueIndex() : 0);
+}
+void GetMinimumValue(AtkValue*, GValue* out) { SetDouble(out, 0); }
+void GetMaximumValue(AtkValue* value, GValue* out) {
+    TAccessible* core = CoreOf(value);
+    SetDouble(out, core != nullptr ? std::max(core->ValueCount() - 1, 0) : 0);
+}
+
+void InitValue(gpointer iface, gpointer) {
+    auto* v = static_cast<AtkValueIface*>(iface);
+    v->get_value_and_text = GetValueAndText;
+    v->get_range = GetRange;
+    v->get_increment = GetIncrement;
+    v->get_current_value = GetCurrentValue;
+    v->get_minimum_value = GetMinimumValue;
+    v->get_maximum_value = GetMaximumValue;
+}
+
+// AtkWindow has only signals.
+void InitWindow(gpointer, gpointer) {}
+
+// --- Types ----------------------------------------------------------------------------------------------
+
+void ClassInit(gpointer klass, gpointer) {
+    ParentClass = g_type_class_peek_parent(klass);
+    G_OBJECT_CLASS(klass)->finalize = Finalize;
+    auto* atk = ATK_OBJECT_CLASS(klass);
+    atk->get_name = GetName;
+    atk->get_description = GetDescription;
+    atk->get_parent = GetParent;
+    atk->get_n_children = GetChildCount;
+    atk->ref_child = RefChild;
+    atk->get_index_in_parent = GetIndexInParent;
+    atk->get_role = GetRole;
+    atk->ref_state_set = RefStateSet;
+}
+
+void InstanceInit(GTypeInstance* instance, gpointer) {
+    reinterpret_cast<TAtkWrapper*>(instance)->Data = new TWrapperData;
+}
+
+GType BaseType() {
+    static const GType type = [] {
+        const GTypeInfo info{sizeof(TAtkWrapperClass), nullptr, nullptr, ClassInit, nullptr, nullptr,
+                             sizeof(TAtkWrapper),      0,       InstanceInit, nullptr};
+        const GType t = g_type_register_static(ATK_TYPE_OBJECT, "PickCharAccessible", &info, GTypeFlags(0));
+        const GInterfaceInfo component{InitComponent, nullptr, nullptr};
+        g_type_add_interface_static(t, ATK_TYPE_COMPONENT, &component);
+        return t;
+    }();
+    return type;
+}
+
+// The type for one combination of facets, named after its bits.
+GType TypeFor(TAccessibleFacets facets) {
+    static std::array<GType, 32> types{};
+    const unsigned bits = facets.ToBits() & 0x1F;
+    if (types[bits] != 0) return types[bits];
+    if (bits == 0) return types[0] = BaseType();
+    std::array<char, 40> name{};
+    std::snprintf(name.data(), name.size(), "PickCharAccessible%02x", bits);
+    const GTypeInfo info{sizeof(TAtkWrapperClass), nullptr, nullptr, nullptr, nullptr, nullptr,
+                         sizeof(TAtkWrapper),      0,       nullptr, nullptr};
+    const GType t = g_type_register_static(BaseType(), name.data(), &info, GTypeFlags(0));
+    struct TFacetInterface {
+        TAccessibleFacet Facet;
+        GType (*Type)();
+        GInterfaceInitFunc Init;
+    };
+    const std::array<TFacetInterface, 5> interfaces{{
+        {TAccessibleFacet::afAction, atk_action_get_type, InitAction},
+        {TAccessibleFacet::afSelection, atk_selection_get_type, InitSelection},
+        {TAccessibleFacet::afText, atk_text_get_type, InitText},
+        {TAccessibleFacet::afValue, atk_value_get_type, InitValue},
+        {TAccessibleFacet::afWindow, atk_window_get_type, InitWindow},
+    }};
+    for (const TFacetInterface& i : interfaces) {
+        if (!facets.Contains(i.Facet)) continue;
+        const GInterfaceInfo iface{i.Init, nullptr, nullptr};
+        g_type_add_interface_static(t, i.Type(), &iface);
+    }
+    return types[bits] = t;
+}
+
+}  // namespace
+
+AtkObject* NewAtkWrapper(TAccessible& object, TAtkRegistry& registry) {
+    auto* wrapper = static_cast<AtkObject*>(g_object_new(TypeFor(object.Facets()), nullptr));
+    TWrapperData* data = DataOf(wrapper);
+    if (data == nullptr) return wrapper;
+    data->Core = &object;
+    data->Registry = &registry;
+    data->Role = object.Role();
+    // What a client would see now; changes are reported against it.
+    data->States = object.States();
+    data->Name = object.Name();
+    data->Text = object.Text();
+    wrapper->role = AtkRoleOf(data->Role);
+    return wrapper;
+}
+
+TAccessible* AtkWrapperCore(AtkObject* wrapper) { return CoreOf(wrapper); }
+
+void DetachAtkWrapper(AtkObject* wrapper) {
+    TWrapperData* data = DataOf(wrapper);
+    if (data == nullptr || data->Core == nullptr) return;
+    data->Core = nullptr;
+    data->Children.clear();
+    atk_object_notify_state_change(wrapper, ATK_STATE_DEFUNCT, TRUE);
+}
+
+void EmitAtkStateChanges(AtkObject* wrapper) {
+    TWrapperData* data = DataOf(wrapper);
+    if (data == nullptr || data->Core == nullptr) return;
+    const TAccessibleStates now = data->Core->States();
+    const TAccessibleStates before = data->States;
+    if (now == before) return;
+    data->States = now;
+    // Losses first, so a reader never sees two focused objects at once.
+    for (const bool gained : {false, true}) {
+        for (std::size_t i = 0; i < AccessibleStateCount; ++i) {
+            const auto state = static_cast<TAccessibleState>(i);
+            if (now.Contains(state) == before.Contains(state) || now.Contains(state) != gained) continue;
+            const TAtkStatePair pair = AtkStatesOf(state);
+            atk_object_notify_state_change(wrapper, pair.First, gained ? TRUE : FALSE);
+            if (pair.Second != ATK_STATE_INVALID) atk_object_notify_state_change(wrapper, pair.Second, gained ? TRUE : FALSE);
+        }
+    }
+}
+
+void EmitAtkNameChange(AtkObject* wrapper) {
+    TWrapperData* data = DataOf(wrapper);
+    if (data == nullptr || data->Core == nullptr) return;
+    std::string now = data->Core->Name();
+    if (now == data->Name) return;
+    data->Name = std::move(now);
+    g_object_notify(G_OBJECT(wrapper), "accessible-name");
+}
+
+void EmitAtkTextChange(AtkObject* wrapper) {
+    TWrapperData* data = DataOf(wrapper);
+    if (data == nullptr || data->Core == nullptr) return;
+    std::string now = data->Core->Text();
+    if (now == data->Text) return;
+    const std::string old = std::exchange(data->Text, std::move(now));
+    if (ATK_IS_TEXT(wrapper)) {
+        const auto oldLength = static_cast<gint>(CharCount(old));
+        const auto newLength = static_cast<gint>(CharCount(data->Text));
+        if (oldLength > 0) g_signal_emit_by_name(wrapper, "text-remove", 0, oldLength, old.c_str());
+        if (newLength > 0) g_signal_emit_by_name(wrapper, "text-insert", 0, newLength, data->Text.c_str());
+    }
+    if (ATK_IS_VALUE(wrapper)) g_object_notify(G_OBJECT(wrapper), "accessible-value");
+}
+
+void EmitAtkChildrenChange(AtkObject* wrapper) {
+    TWrapperData* data = DataOf(wrapper);
+    if (data == nullptr || data->Core == nullptr || !data->ChildrenListed) return;
+    const std::vector<TAccessible*> before = data->Children;
+    GetChildCount(wrapper);  // lists them anew
+    const std::vector<TAccessible*>& now = data->Children;
+    // Removals with their old indexes, from the end, then additions.
+    for (std::size_t i = before.size(); i-- > 0;) {
+        if (std::find(now.begin(), now.end(), before[i]) != now.end()) continue;
+        AtkObject* child = data->Registry->ExistingWrapper(before[i]);
+        g_signal_emit_by_name(wrapper, "children-changed::remove", static_cast<guint>(i), child);
+    }
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (std::find(before.begin(), before.end(), now[i]) != before.end()) continue;
+        AtkObject* child = data->Registry->WrapperFor(now[i]);
+        g_signal_emit_by_name(wrapper, "children-changed::add", static_cast<guint>(i), child);
+    }
+}
+
+void EmitAtkChildStateChanges(AtkObject* wrapper) {
+    TWrapperData* data = DataOf(wrapper);
+    if (data == nullptr || data->Core == nullptr) return;
+    for (int i = 0, n = data->Core->ChildCount(); i < n; ++i) {
+        if (AtkObject* child = data->Registry->ExistingWrapper(data->Core->Child(i))) EmitAtkStateChanges(child);
+    }
+}
+
+}  // namespace pickchar

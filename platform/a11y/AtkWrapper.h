@@ -1,0 +1,46 @@
+#pragma once
+// The ATK object that stands for one TAccessible. It only translates: every
+// answer comes from the description it wraps, and once that is gone
+// (detached) the object answers as defunct and calls nothing. One GObject
+// type per combination of facets (action, selection, text, value, window),
+// made on first use; every type offers the component interface (extents,
+// focus).
+
+#include <atk/atk.h>
+
+#include "platform/Accessible.h"
+
+namespace pickchar {
+
+// Where wrappers find the wrappers of other objects (parent, children).
+class TAtkRegistry {
+public:
+    virtual ~TAtkRegistry() = default;
+    // The one wrapper of `object`, made when needed; null for null. The
+    // registry keeps the reference.
+    virtual AtkObject* WrapperFor(TAccessible* object) = 0;
+    // The wrapper if one has been made, else null.
+    virtual AtkObject* ExistingWrapper(TAccessible* object) const = 0;
+};
+
+// A new wrapper of `object`, with one reference for the caller.
+AtkObject* NewAtkWrapper(TAccessible& object, TAtkRegistry& registry);
+// What the wrapper stands for, or null once detached (or for an ATK
+// object that is not a wrapper).
+TAccessible* AtkWrapperCore(AtkObject* wrapper);
+// The description is being destroyed: no call reaches it from now on, and
+// clients are told the object is defunct.
+void DetachAtkWrapper(AtkObject* wrapper);
+
+// Compare what the description says now with what was last reported and
+// emit the ATK signals for what differs; nothing when nothing changed.
+void EmitAtkStateChanges(AtkObject* wrapper);
+void EmitAtkNameChange(AtkObject* wrapper);
+void EmitAtkTextChange(AtkObject* wrapper);
+// Children added or removed since the client last listed them.
+void EmitAtkChildrenChange(AtkObject* wrapper);
+// The states of the wrapped children that already have wrappers (a new
+// selection changes their "selected").
+void EmitAtkChildStateChanges(AtkObject* wrapper);
+
+}  // namespace pickchar
