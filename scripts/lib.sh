@@ -12,6 +12,8 @@ PICKCHAR_PACKAGES=(
   xvfb xdotool x11-utils x11-apps x11-xserver-utils imagemagick
   fonts-dejavu-core fonts-ipafont-gothic
   locales valgrind
+  libglib2.0-dev libatk1.0-dev libatk-bridge2.0-dev
+  at-spi2-core dbus-daemon dbus-bin python3-pyatspi procps
 )
 
 die() { printf '%s\n' "$*" >&2; exit 1; }

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The demonstration program as a screen reader meets it, on a private Xvfb
+# and a private session bus with the accessibility bus launcher:
+#   1. accessibility off (the launcher runs, IsEnabled is false): the
+#      program neither loads the bridge nor joins the accessibility bus;
+#   2. accessibility on: a client (Debian's python3-pyatspi) checks the
+#      tree, hears the events of Space and Tab pressed with xdotool on the
+#      real window, uses the actions and the selection and sees their
+#      OnClick in --echo-report, and calls with bad indexes; a second
+#      client that dies in the middle of its calls changes nothing;
+#   3. the accessibility bus is lost mid-run: the program goes on as
+#      before, idle, and ends with status 0 on WM_DELETE_WINDOW.
+#
+#   run_accessibility.sh DEMO HELPER_DIR
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+
+[ $# -eq 2 ] || { echo "usage: run_accessibility.sh DEMO HELPER_DIR" >&2; exit 2; }
+demo=$1
+export PICKCHAR_E2E_BIN=$2
+launcher=/usr/libexec/at-spi-bus-launcher
+python=/usr/bin/python3
+client="$here/a11y_client.py"
+
+e2e_init 90
+e2e_require Xvfb xdotool dbus-daemon dbus-send timeout
+[ -x "$launcher" ] || e2e_fail "$launcher is missing (Debian package at-spi2-core)"
+"$python" -c 'import pyatspi' 2>/dev/null || e2e_fail "$python cannot import pyatspi (Debian package python3-pyatspi)"
+[ -x "$demo" ] || e2e_fail "$demo is missing; build the target pickchar-demo"
+
+# Only what this test sets decides; the caller's desktop must not.
+unset PICKCHAR_ACCESSIBILITY GNOME_ACCESSIBILITY NO_AT_BRIDGE AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
+export GSETTINGS_BACKEND=memory XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+e2e_start_xvfb
+
+# A private session bus: its address on descriptor 3 once it listens.
+: >"$E2E_TMP/session.address"
+dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/session.address" \
+  >"$E2E_TMP/session-bus.out" 2>"$E2E_TMP/session-bus.err" &
+E2E_PIDS+=($!)
+e2e_wait_lines "$E2E_TMP/session.address" 1 5 || e2e_fail "the session bus did not start"
+export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_TMP/session.address")
+
+e2e_spawn launcher "$launcher" --launch-immediately
+launcher_pid=$E2E_PID
+a11y_call() {
+  timeout 5 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "$@"
+}
+address=""
+for i in $(seq 100); do
+  address=$(a11y_call org.a11y.Bus.GetAddress 2>/dev/null | awk -F'"' '/string/ {print $2}') || true
+  [ -n "$address" ] && break
+  sleep 0.05
+done
+[ -n "$address" ] || e2e_fail "the accessibility bus launcher did not answer"
+# The accessibility bus is the launcher's child; stopped by its pid.
+bus_pid=""
+for i in $(seq 40); do
+  bus_pid=$(pgrep -P "$launcher_pid" dbus-daemon | head -n 1) || true
+  [ -n "$bus_pid" ] && break
+  sleep 0.05
+done
+[ -n "$bus_pid" ] || e2e_fail "the accessibility bus did not start"
+E2E_PIDS+=("$bus_pid")
+
+window_of() {
+  timeout 20 xdotool search --sync --onlyvisible --name '^MainForm$' 2>/dev/null | head -n 1
+}
+
+# --- 1. Accessibility off -------------------------------------------------------
+e2e_spawn demo-off "$demo"
+off_pid=$E2E_PID
+id=$(window_of) || true
+[ -n "$id" ] || e2e_fail "accessibility off: no window titled MainForm appeared"
+# Time for an answer that would start the bridge.
+sleep 0.5
+timeout 20 "$python" "$client" offcheck "$address" "$off_pid" || e2e_fail "accessibility off (above)"
+e2e_close_window "$id"
+e2e_wait_exit "$off_pid" 10 || e2e_fail "accessibility off: the program did not end"
+[ "$E2E_STATUS" -eq 0 ] || e2e_fail "accessibility off: exit status $E2E_STATUS"
+[ ! -s "$E2E_TMP/demo-off.err" ] || e2e_fail "accessibility off: the program wrote to standard error"
+
+# --- 2. Accessibility on ----------------------------------------------------------
+a11y_call org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
+  >/dev/null || e2e_fail "could not turn accessibility on"
+e2e_spawn demo-on "$demo" --echo-report
+demo_pid=$E2E_PID
+id=$(window_of) || true
+[ -n "$id" ] || e2e_fail "accessibility on: no window titled MainForm appeared"
+e2e_xdo windowfocus --sync "$id" || e2e_fail "the window did not take the focus"
+e2e_wait_focus "$id" || e2e_fail "the window did not take the focus"
+
+# A client that goes away in the middle of its calls.
+e2e_spawn dying "$python" -c '
+import pyatspi, time
+desktop = pyatspi.Registry.getDesktop(0)
+while True:
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.childCount:
+            app.getChildAtIndex(0).name
+'
+dying_pid=$E2E_PID
+sleep 0.5
+kill -KILL "$dying_pid" 2>/dev/null || true
+wait "$dying_pid" 2>/dev/null || true
+
+timeout 60 "$python" "$client" session "$id" "$E2E_TMP/demo-on.out" "$demo_pid" ||
+  e2e_fail "accessibility on (above)"
+
+# --- 3. The accessibility bus lost mid-run ------------------------------------------
+kill -TERM "$bus_pid"
+for i in $(seq 40); do kill -0 "$bus_pid" 2>/dev/null || break; sleep 0.05; done
+sleep 0.3
+kill -0 "$demo_pid" 2>/dev/null || e2e_fail "the program ended when the accessibility bus went away"
+# The client's action left the focus on PickChar1.
+before=$(grep -c '^OnClick PickChar1$' "$E2E_TMP/demo-on.out" || true)
+e2e_xdo key --window "$id" space || e2e_fail "xdotool failed"
+for i in $(seq 100); do
+  [ "$(grep -c '^OnClick PickChar1$' "$E2E_TMP/demo-on.out" || true)" -gt "$before" ] && break
+  sleep 0.05
+done
+[ "$(grep -c '^OnClick PickChar1$' "$E2E_TMP/demo-on.out" || true)" -gt "$before" ] ||
+  e2e_fail "after the accessibility bus went away, Space on PickChar1 was not reported"
+# Idle means asleep: a descriptor left polled after the bus hung up would spin.
+cpu() { awk '{print $14 + $15}' "/proc/$demo_pid/stat"; }
+t0=$(cpu)
+sleep 1
+t1=$(cpu)
+[ $((t1 - t0)) -le 20 ] || e2e_fail "the idle program used $((t1 - t0)) clock ticks in one second"
+e2e_close_window "$id"
+e2e_wait_exit "$demo_pid" 10 || e2e_fail "the program did not end on WM_DELETE_WINDOW"
+[ "$E2E_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_STATUS after the accessibility bus was lost"
+echo "PASS: accessibility off and on, events, actions, bad input, a dying client and a lost bus"
