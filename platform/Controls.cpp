@@ -447,6 +447,8 @@ const TClassInfo& TWinControl::ClassType() const { return StaticClassInfo(); }
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+    // As in ~TControl, which runs after this.
+    FAccessible.reset();
     if (Parent() != nullptr) Parent()->RemoveControl(this);
     // Children that others own outlive this control: they lose their parent
     // without calling back into a control that is going away.
