@@ -24,6 +24,8 @@ install(TARGETS ${_pickchar_libraries}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pickchar)
+# The accessibility bridge, which the controls load only when it is wanted.
+install(TARGETS pickchar_a11y LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pickchar)
 
 # The public headers, in their layer folders, so includes read
 # "platform/Forms.h" and "component/PickChar.h" in the project and outside it
@@ -45,6 +47,9 @@ set(_pickchar_public_headers
   platform/StdCtrls.h
   platform/Forms.h
   platform/Menus.h
+  platform/Accessible.h
+  platform/ControlAccessible.h
+  platform/a11y/Accessibility.h
   platform/render/Surface.h
   platform/backend/Backend.h
   platform/backend/DeviceScale.h

@@ -488,13 +488,17 @@ void EmitAtkTextChange(AtkObject* wrapper) {
     std::string now = data->Core->Text();
     if (now == data->Text) return;
     const std::string old = std::exchange(data->Text, std::move(now));
-    if (ATK_IS_TEXT(wrapper)) {
+    // An object with a value is read from its value change; telling the
+    // text's removal and insertion too would double the speech and the
+    // traffic of every step.
+    if (ATK_IS_VALUE(wrapper)) {
+        g_object_notify(G_OBJECT(wrapper), "accessible-value");
+    } else if (ATK_IS_TEXT(wrapper)) {
         const auto oldLength = static_cast<gint>(CharCount(old));
         const auto newLength = static_cast<gint>(CharCount(data->Text));
         if (oldLength > 0) g_signal_emit_by_name(wrapper, "text-remove", 0, oldLength, old.c_str());
         if (newLength > 0) g_signal_emit_by_name(wrapper, "text-insert", 0, newLength, data->Text.c_str());
     }
-    if (ATK_IS_VALUE(wrapper)) g_object_notify(G_OBJECT(wrapper), "accessible-value");
 }
 
 void EmitAtkChildrenChange(AtkObject* wrapper) {

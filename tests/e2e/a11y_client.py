@@ -213,7 +213,7 @@ def session(window, reports, pid):
     xdotool("key", "--window", window, "space")
     wanted = [("object:state-changed:selected", "list item", "1 : Yes", 1),
               ("object:selection-changed", "list", "", 0),
-              ("object:text-changed:insert", "combo box", "PickChar1", 0),
+              ("object:property-change:accessible-value", "combo box", "PickChar1", 0),
               ("object:state-changed:checked", "combo box", "PickChar1", 1)]
     wait_for(step, lambda: subsequence(wanted, EVENTS))
     if ("object:state-changed:selected", "list item", "0 : No", 0) not in EVENTS:

@@ -28,6 +28,11 @@
 #   e2e_collapse_repeats L1 L2     filter: a run of L1/L2 pairs becomes one pair
 #   e2e_check_lines EXPECTED ACTUAL  fails with a diff unless the files are equal
 #   e2e_fail MESSAGE               reports, shows the programs' errors, exits 1
+#   e2e_start_a11y_buses           a private session bus and the accessibility bus
+#                                  launcher on it, accessibility off; exports
+#                                  DBUS_SESSION_BUS_ADDRESS, sets E2E_A11Y_ADDRESS
+#                                  and E2E_A11Y_BUS_PID (the accessibility bus)
+#   e2e_a11y_enable                sets org.a11y.Status IsEnabled, as a screen reader does
 #
 # The helper programs are found in $PICKCHAR_E2E_BIN, which ctest sets.
 
@@ -251,4 +256,49 @@ e2e_check_lines() {
   local expected=$1 actual=$2
   diff -u --label expected --label actual "$expected" "$actual" >&2 ||
     e2e_fail "the events differ from the expected ones (diff above)"
+}
+
+e2e_a11y_call() {
+  timeout 5 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "$@"
+}
+
+e2e_start_a11y_buses() {
+  local launcher=/usr/libexec/at-spi-bus-launcher i
+  e2e_require dbus-daemon dbus-send pgrep
+  [ -x "$launcher" ] || e2e_fail "$launcher is missing (Debian package at-spi2-core)"
+  # Only what the test sets decides; the caller's desktop must not.
+  unset PICKCHAR_ACCESSIBILITY GNOME_ACCESSIBILITY NO_AT_BRIDGE AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
+  export GSETTINGS_BACKEND=memory XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  # The session bus writes its address on descriptor 3 once it listens.
+  : >"$E2E_TMP/session.address"
+  dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/session.address" \
+    >"$E2E_TMP/session-bus.out" 2>"$E2E_TMP/session-bus.err" &
+  E2E_PIDS+=($!)
+  e2e_wait_lines "$E2E_TMP/session.address" 1 5 || e2e_fail "the session bus did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_TMP/session.address")
+  export DBUS_SESSION_BUS_ADDRESS
+  e2e_spawn launcher "$launcher" --launch-immediately
+  local launcher_pid=$E2E_PID
+  E2E_A11Y_ADDRESS=""
+  for i in $(seq 100); do
+    E2E_A11Y_ADDRESS=$(e2e_a11y_call org.a11y.Bus.GetAddress 2>/dev/null | awk -F'"' '/string/ {print $2}') || true
+    [ -n "$E2E_A11Y_ADDRESS" ] && break
+    sleep 0.05
+  done
+  [ -n "$E2E_A11Y_ADDRESS" ] || e2e_fail "the accessibility bus launcher did not answer"
+  # The accessibility bus is the launcher's child, stopped by its pid.
+  E2E_A11Y_BUS_PID=""
+  for i in $(seq 40); do
+    E2E_A11Y_BUS_PID=$(pgrep -P "$launcher_pid" dbus-daemon | head -n 1) || true
+    [ -n "$E2E_A11Y_BUS_PID" ] && break
+    sleep 0.05
+  done
+  [ -n "$E2E_A11Y_BUS_PID" ] || e2e_fail "the accessibility bus did not start"
+  E2E_PIDS+=("$E2E_A11Y_BUS_PID")
+}
+
+e2e_a11y_enable() {
+  e2e_a11y_call org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
+    >/dev/null || e2e_fail "could not turn accessibility on"
 }

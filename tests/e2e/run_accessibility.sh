@@ -19,52 +19,19 @@ source "$here/lib.sh"
 [ $# -eq 2 ] || { echo "usage: run_accessibility.sh DEMO HELPER_DIR" >&2; exit 2; }
 demo=$1
 export PICKCHAR_E2E_BIN=$2
-launcher=/usr/libexec/at-spi-bus-launcher
 python=/usr/bin/python3
 client="$here/a11y_client.py"
 
 e2e_init 90
-e2e_require Xvfb xdotool dbus-daemon dbus-send timeout
-[ -x "$launcher" ] || e2e_fail "$launcher is missing (Debian package at-spi2-core)"
+e2e_require Xvfb xdotool timeout
 "$python" -c 'import pyatspi' 2>/dev/null || e2e_fail "$python cannot import pyatspi (Debian package python3-pyatspi)"
 [ -x "$demo" ] || e2e_fail "$demo is missing; build the target pickchar-demo"
 
-# Only what this test sets decides; the caller's desktop must not.
-unset PICKCHAR_ACCESSIBILITY GNOME_ACCESSIBILITY NO_AT_BRIDGE AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
-export GSETTINGS_BACKEND=memory XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
 e2e_start_xvfb
 
-# A private session bus: its address on descriptor 3 once it listens.
-: >"$E2E_TMP/session.address"
-dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/session.address" \
-  >"$E2E_TMP/session-bus.out" 2>"$E2E_TMP/session-bus.err" &
-E2E_PIDS+=($!)
-e2e_wait_lines "$E2E_TMP/session.address" 1 5 || e2e_fail "the session bus did not start"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_TMP/session.address")
-
-e2e_spawn launcher "$launcher" --launch-immediately
-launcher_pid=$E2E_PID
-a11y_call() {
-  timeout 5 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "$@"
-}
-address=""
-for i in $(seq 100); do
-  address=$(a11y_call org.a11y.Bus.GetAddress 2>/dev/null | awk -F'"' '/string/ {print $2}') || true
-  [ -n "$address" ] && break
-  sleep 0.05
-done
-[ -n "$address" ] || e2e_fail "the accessibility bus launcher did not answer"
-# The accessibility bus is the launcher's child; stopped by its pid.
-bus_pid=""
-for i in $(seq 40); do
-  bus_pid=$(pgrep -P "$launcher_pid" dbus-daemon | head -n 1) || true
-  [ -n "$bus_pid" ] && break
-  sleep 0.05
-done
-[ -n "$bus_pid" ] || e2e_fail "the accessibility bus did not start"
-E2E_PIDS+=("$bus_pid")
+e2e_start_a11y_buses
+address=$E2E_A11Y_ADDRESS
+bus_pid=$E2E_A11Y_BUS_PID
 
 window_of() {
   timeout 20 xdotool search --sync --onlyvisible --name '^MainForm$' 2>/dev/null | head -n 1
@@ -84,8 +51,7 @@ e2e_wait_exit "$off_pid" 10 || e2e_fail "accessibility off: the program did not 
 [ ! -s "$E2E_TMP/demo-off.err" ] || e2e_fail "accessibility off: the program wrote to standard error"
 
 # --- 2. Accessibility on ----------------------------------------------------------
-a11y_call org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
-  >/dev/null || e2e_fail "could not turn accessibility on"
+e2e_a11y_enable
 e2e_spawn demo-on "$demo" --echo-report
 demo_pid=$E2E_PID
 id=$(window_of) || true

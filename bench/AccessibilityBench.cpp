@@ -1,0 +1,77 @@
+// The cost the accessibility bridge adds to a key event: the Space stroke
+// of BM_SpaceKeyStroke on a focused pick box, with the bridge running on a
+// real accessibility bus and a client listening for the events a screen
+// reader hears (focus, states, selection, text, value), so every change
+// goes out as D-Bus signals. scripts/bench makes the private buses and the
+// client and sets PICKCHAR_BENCH_A11Y; without them the benchmark is
+// skipped. The bridge starts once, as in a program, and runs on through
+// the repetitions.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "component/PickChar.h"
+#include "platform/Forms.h"
+#include "platform/a11y/Accessibility.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+
+namespace pickchar {
+namespace {
+
+// Serves the loop until `done` or the deadline.
+template <class F>
+bool PumpUntil(F done, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void BM_SpaceKeyStrokeAccessible(benchmark::State& state) {
+    if (std::getenv("PICKCHAR_BENCH_A11Y") == nullptr) {
+        state.SkipWithError("needs the accessibility bus and the listening client of scripts/bench");
+        return;
+    }
+    InitBoxTypeStrings(EnglishLocale());
+    TForm form(nullptr);
+    form.SetCaption("Bench");
+    auto* box = new TPickChar(&form);
+    box->SetName("PickChar1");
+    box->SetParent(&form);
+    int clicks = 0;
+    box->SetOnClick([&clicks](TObject*) { ++clicks; });
+    THeadlessDriver driver(form);
+    form.Show();
+    driver.ProcessMessages();
+    StartAccessibility();
+    if (!PumpUntil([] { return AccessibilityState() != TAccessibilityState::asAsking; }, std::chrono::seconds(10)) ||
+        AccessibilityState() != TAccessibilityState::asRunning) {
+        state.SkipWithError("the accessibility bridge did not start");
+        return;
+    }
+    // The client learns of the new form and takes its events from now on.
+    NotifyAccessible(Application->Accessible(), TAccessibleChange::acChildren);
+    NotifyAccessible(box->Accessible(), TAccessibleChange::acFocus);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    if (!box->Focused()) {
+        state.SkipWithError("the pick box did not get the focus");
+        return;
+    }
+    for (auto _ : state) {
+        driver.KeyDown(VK_SPACE);
+        driver.KeyUp(VK_SPACE);
+    }
+    state.counters["event"] =
+        benchmark::Counter(3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (clicks != static_cast<int>(state.iterations())) state.SkipWithError("a key stroke did not step once");
+}
+BENCHMARK(BM_SpaceKeyStrokeAccessible);
+
+}  // namespace
+}  // namespace pickchar
