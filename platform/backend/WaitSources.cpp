@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace pickchar {
 
@@ -26,6 +27,15 @@ void AddWaitSource(TWaitSource& source) {
 void RemoveWaitSource(TWaitSource& source) { std::erase(Sources(), &source); }
 
 bool HaveWaitSources() { return !Sources().empty(); }
+
+void ServeWaitSources() {
+    if (Sources().empty()) return;
+    static std::chrono::steady_clock::time_point last;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(1)) return;
+    last = now;
+    WaitWithSources({}, 0);
+}
 
 bool WaitWithSources(std::span<pollfd> own, int timeoutMs) {
     if (Sources().empty()) {

@@ -36,4 +36,9 @@ bool HaveWaitSources();
 // for a reason other than a signal.
 bool WaitWithSources(std::span<pollfd> own, int timeoutMs);
 
+// Lets the sources handle what has arrived, without waiting: for a loop
+// that is busy and polls instead of waiting. At most once a millisecond,
+// so a burst of input is not slowed by the sources' own work.
+void ServeWaitSources();
+
 }  // namespace pickchar

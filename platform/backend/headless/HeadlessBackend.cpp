@@ -59,12 +59,12 @@ std::unique_ptr<TNativeWindow> THeadlessBackend::CreateNativeWindow(const TNativ
 }
 
 bool THeadlessBackend::PollEvents() {
-    if (HaveWaitSources()) WaitWithSources({}, 0);
+    ServeWaitSources();
     return false;
 }
 
 bool THeadlessBackend::WaitEvents(std::optional<std::chrono::milliseconds> timeout) {
-    PollEvents();
+    if (HaveWaitSources()) WaitWithSources({}, 0);
     if (timeout) FNow += *timeout;
     return true;
 }

@@ -61,7 +61,7 @@ public:
     std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& params,
                                                       TWindowEvents& events) override;
     // Only the wait sources (WaitSources.h) can have work; they are served
-    // without waiting.
+    // without waiting, as the loop is busy.
     bool PollEvents() override;
     // Nothing arrives by itself: waiting lets the time pass instead.
     bool WaitEvents(std::optional<std::chrono::milliseconds> timeout) override;

@@ -34,7 +34,7 @@ std::unique_ptr<TNativeWindow> TX11Backend::CreateNativeWindow(const TNativeWind
 }
 
 bool TX11Backend::PollEvents() {
-    if (HaveWaitSources()) WaitWithSources({}, 0);
+    ServeWaitSources();
     return FConnection->DispatchPending();
 }
 
