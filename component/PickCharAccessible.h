@@ -10,15 +10,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/ControlAccessible.h"
 #include "platform/Classes.h"
+#include "platform/ControlAccessible.h"
+#include "platform/Export.h"
 
 namespace pickchar {
 
 class TPickChar;
 class TPickCharListAccessible;
 
-class TPickCharItemAccessible : public TAccessible {
+class PICKCHAR_API TPickCharItemAccessible : public TAccessible {
 public:
     TPickCharItemAccessible(TPickCharListAccessible& list, TChar key) : FList(list), FKey(key) {}
 
@@ -34,7 +35,7 @@ private:
     TChar FKey;
 };
 
-class TPickCharListAccessible : public TAccessible {
+class PICKCHAR_API TPickCharListAccessible : public TAccessible {
 public:
     explicit TPickCharListAccessible(TPickChar& box) : FBox(box) {}
 
@@ -61,7 +62,7 @@ private:
     mutable std::array<std::unique_ptr<TPickCharItemAccessible>, 94> FItems;
 };
 
-class TPickCharAccessible : public TControlAccessible {
+class PICKCHAR_API TPickCharAccessible : public TControlAccessible {
 public:
     explicit TPickCharAccessible(TPickChar& box);
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Export.h"
 #include "platform/GraphicsTypes.h"
 #include "platform/Set.h"
 
@@ -78,7 +79,7 @@ enum class TAccessibleChange : std::uint8_t {
 // null, -1, an empty string or false; nothing raises. An object is owned by
 // what it describes and lives no longer: its destructor tells the bridge,
 // which answers for it as defunct from then on.
-class TAccessible {
+class PICKCHAR_API TAccessible {
 public:
     TAccessible() = default;
     TAccessible(const TAccessible&) = delete;
@@ -124,7 +125,7 @@ public:
 };
 
 // The running bridge, as the layer sees it.
-class TAccessibilityBridge {
+class PICKCHAR_API TAccessibilityBridge {
 public:
     virtual ~TAccessibilityBridge() = default;
     virtual void Changed(TAccessible& object, TAccessibleChange change) = 0;
@@ -133,8 +134,8 @@ public:
 };
 
 // The bridge in use, null while accessibility is off (almost always).
-TAccessibilityBridge* AccessibilityBridge();
-void SetAccessibilityBridge(TAccessibilityBridge* bridge);
+PICKCHAR_API TAccessibilityBridge* AccessibilityBridge();
+PICKCHAR_API void SetAccessibilityBridge(TAccessibilityBridge* bridge);
 
 // Tells the bridge, if one runs, that something changed on `object`.
 inline void NotifyAccessible(TAccessible* object, TAccessibleChange change) {
@@ -144,8 +145,8 @@ inline void NotifyAccessible(TAccessible* object, TAccessibleChange change) {
 }
 
 // A caption without the accelerator's '&' ("&&" stays one '&').
-std::string StripAccelerator(const std::string& caption);
+PICKCHAR_API std::string StripAccelerator(const std::string& caption);
 // The key binding of a caption's accelerator, as "<Alt>p"; empty when none.
-std::string AcceleratorBinding(const std::string& caption);
+PICKCHAR_API std::string AcceleratorBinding(const std::string& caption);
 
 }  // namespace pickchar

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Accessible.h"
+#include "platform/Export.h"
 
 namespace pickchar {
 
@@ -20,12 +21,12 @@ class TCheckBox;
 
 // Where a control lies on the screen: its form's position plus its origin
 // in the form. The one place where a control's extents are worked out.
-TRect ScreenRectOf(const TControl& control);
+PICKCHAR_API TRect ScreenRectOf(const TControl& control);
 
 // A control: its caption without '&' as the name, its states from Enabled,
 // Visible, the focus and its parents, and, for a windowed control, its
 // children in tab order followed by the controls without a window.
-class TControlAccessible : public TAccessible {
+class PICKCHAR_API TControlAccessible : public TAccessible {
 public:
     explicit TControlAccessible(TControl& control) : FControl(control) {}
 
@@ -51,7 +52,7 @@ private:
 
 // A form: a frame named by its caption, active while its window holds the
 // focus.
-class TFormAccessible : public TControlAccessible {
+class PICKCHAR_API TFormAccessible : public TControlAccessible {
 public:
     explicit TFormAccessible(TCustomForm& form);
 
@@ -68,7 +69,7 @@ private:
 };
 
 // The application: named after the program, its shown forms as children.
-class TApplicationAccessible : public TAccessible {
+class PICKCHAR_API TApplicationAccessible : public TAccessible {
 public:
     explicit TApplicationAccessible(TApplication& application) : FApplication(application) {}
 
@@ -85,7 +86,7 @@ private:
 };
 
 // A label: its caption as name and text.
-class TLabelAccessible : public TControlAccessible {
+class PICKCHAR_API TLabelAccessible : public TControlAccessible {
 public:
     explicit TLabelAccessible(TLabel& label);
 
@@ -97,7 +98,7 @@ public:
 
 // A check box: checked or not, and one action that toggles it as a click
 // does.
-class TCheckBoxAccessible : public TControlAccessible {
+class PICKCHAR_API TCheckBoxAccessible : public TControlAccessible {
 public:
     explicit TCheckBoxAccessible(TCheckBox& box);
 

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Export.h"
+
 namespace pickchar {
 
 enum class TAccessibilityRequest : unsigned char {
@@ -30,11 +32,11 @@ enum class TAccessibilityRequest : unsigned char {
 // so tests can give their own. A value other than 1 or 0 in one of the two
 // switches is reported in `warning` and ignored.
 using TGetEnv = const char* (*)(const char*);
-TAccessibilityRequest AccessibilityRequest(TGetEnv getenv, std::string& warning);
+PICKCHAR_API TAccessibilityRequest AccessibilityRequest(TGetEnv getenv, std::string& warning);
 
 // The session bus's address: DBUS_SESSION_BUS_ADDRESS, else the socket
 // "bus" in XDG_RUNTIME_DIR when there is one. Empty without a session bus.
-std::string SessionBusAddress(TGetEnv getenv);
+PICKCHAR_API std::string SessionBusAddress(TGetEnv getenv);
 
 enum class TAccessibilityState : unsigned char {
     asOff,        // not wanted, or not asked
@@ -47,9 +49,9 @@ enum class TAccessibilityState : unsigned char {
 // when the desktop answers). TApplication::Run calls it; a program with a
 // loop of its own calls it once before the loop. Calling it again does
 // nothing.
-void StartAccessibility();
+PICKCHAR_API void StartAccessibility();
 // Stops the bridge and the asking; Run calls it when its loop ends.
-void StopAccessibility();
-TAccessibilityState AccessibilityState();
+PICKCHAR_API void StopAccessibility();
+PICKCHAR_API TAccessibilityState AccessibilityState();
 
 }  // namespace pickchar

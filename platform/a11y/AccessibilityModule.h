@@ -7,11 +7,12 @@
 #include <string>
 
 #include "platform/Accessible.h"
+#include "platform/Export.h"
 #include "platform/backend/WaitSources.h"
 
 namespace pickchar {
 
-struct TAccessibilityModuleStart {
+struct PICKCHAR_API TAccessibilityModuleStart {
     static constexpr int CurrentVersion = 1;
     int Version = CurrentVersion;
     TAccessible* Root = nullptr;       // the application
@@ -22,7 +23,7 @@ struct TAccessibilityModuleStart {
 
 // The running bridge: the layer's TAccessibilityBridge, and a wait source
 // through which the loop serves the bridge's D-Bus traffic.
-class TAccessibilityModule : public TAccessibilityBridge, public TWaitSource {
+class PICKCHAR_API TAccessibilityModule : public TAccessibilityBridge, public TWaitSource {
 public:
     // Tells the desktop the windows are gone and lets go of the bus. The
     // object is unusable afterwards; it is never freed, as the bridge's

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Export.h"
 #include "platform/backend/WaitSources.h"
 
 struct _GVariant;  // GLib's, kept out of this header
@@ -25,9 +26,9 @@ namespace pickchar {
 // A unix socket address from a D-Bus address list ("unix:path=/run/...",
 // "unix:abstract=..."; the first usable entry; %XX unescaped). Abstract
 // names start with a zero byte. Empty when none is usable.
-std::string UnixSocketOfBusAddress(const std::string& address);
+PICKCHAR_API std::string UnixSocketOfBusAddress(const std::string& address);
 
-class TStatusProbe final : public TWaitSource {
+class PICKCHAR_API TStatusProbe final : public TWaitSource {
 public:
     // Called once the desktop wants accessibility (or at once when
     // `forced`), with the accessibility bus's address (empty when the

@@ -9,9 +9,11 @@
 #include <span>
 #include <vector>
 
+#include "platform/Export.h"
+
 namespace pickchar {
 
-class TWaitSource {
+class PICKCHAR_API TWaitSource {
 public:
     virtual ~TWaitSource() = default;
     // Before a wait: appends the descriptors to watch to `fds` and lowers
@@ -26,19 +28,19 @@ public:
 
 // A source stays registered until removed; it must be removed before it
 // is destroyed. Both may happen inside a Dispatch.
-void AddWaitSource(TWaitSource& source);
-void RemoveWaitSource(TWaitSource& source);
-bool HaveWaitSources();
+PICKCHAR_API void AddWaitSource(TWaitSource& source);
+PICKCHAR_API void RemoveWaitSource(TWaitSource& source);
+PICKCHAR_API bool HaveWaitSources();
 
 // Waits on the backend's own descriptors and every source's for at most
 // `timeoutMs` (-1: until something comes), then lets each source handle
 // what it found. `own` receives poll()'s results. False when poll() failed
 // for a reason other than a signal.
-bool WaitWithSources(std::span<pollfd> own, int timeoutMs);
+PICKCHAR_API bool WaitWithSources(std::span<pollfd> own, int timeoutMs);
 
 // Lets the sources handle what has arrived, without waiting: for a loop
 // that is busy and polls instead of waiting. At most once a millisecond,
 // so a burst of input is not slowed by the sources' own work.
-void ServeWaitSources();
+PICKCHAR_API void ServeWaitSources();
 
 }  // namespace pickchar
