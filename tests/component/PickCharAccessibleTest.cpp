@@ -28,7 +28,10 @@ protected:
         Driver->ProcessMessages();
         Settle();
     }
+    // The form frees the box, so the recorder lets go of it first.
     void TearDown() override {
+        if (Clicks.Box != nullptr) Clicks.Box->SetOnClick({});
+        Clicks.Box = nullptr;
         Driver.reset();
         PickCharOnFormTest::TearDown();
     }
