@@ -17,14 +17,19 @@ bool FormShown(const TCustomForm* form) {
 
 }  // namespace
 
+// The screen is in device pixels: the window lies at its converted
+// position, and the control at its converted place in the window's back
+// buffer, each rounded as the backend rounds them.
 TRect ScreenRectOf(const TControl& control) {
     const TCustomForm* form = GetParentForm(&control);
     if (form == nullptr) return {};
-    if (&control == form) return form->BoundsRect();
-    const TPoint origin = control.FormOrigin();
-    const int left = form->Left() + origin.X;
-    const int top = form->Top() + origin.Y;
-    return Rect(left, top, left + control.Width(), top + control.Height());
+    const TDeviceScale scale = form->NativeWindow() != nullptr ? form->NativeWindow()->Scale() : Backend().Scale();
+    const TPoint origin = &control == form ? TPoint{0, 0} : control.FormOrigin();
+    const TRect inWindow =
+        scale.Edges(Rect(origin.X, origin.Y, origin.X + control.Width(), origin.Y + control.Height()));
+    const int left = scale.Edge(form->Left());
+    const int top = scale.Edge(form->Top());
+    return Rect(left + inWindow.Left, top + inWindow.Top, left + inWindow.Right, top + inWindow.Bottom);
 }
 
 // --- TControlAccessible -----------------------------------------------------------

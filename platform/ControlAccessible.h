@@ -19,8 +19,9 @@ class TApplication;
 class TLabel;
 class TCheckBox;
 
-// Where a control lies on the screen: its form's position plus its origin
-// in the form. The one place where a control's extents are worked out.
+// Where a control lies on the screen, in the display's device pixels: its
+// form's position plus its origin in the form, under the window's device
+// scale. The one place where a control's extents are worked out.
 PICKCHAR_API TRect ScreenRectOf(const TControl& control);
 
 // A control: its caption without '&' as the name, its states from Enabled,

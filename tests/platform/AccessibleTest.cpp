@@ -244,6 +244,28 @@ TEST_F(AccessibleTreeTest, ControlsReportRoleStatesExtentsAndKeys) {
     EXPECT_FALSE(box.States().Contains(S::asEnabled));  // a parent's Enabled counts
 }
 
+// Screen positions are the display's device pixels, rounded as the window
+// and its back buffer are.
+TEST(AccessibleExtentsTest, ExtentsFollowTheDeviceScale) {
+    for (const double factor : {1.0, 1.5, 2.0}) {
+        HeadlessBackend().SetScale(TDeviceScale::FromFactor(factor));
+        TForm form(nullptr);
+        form.SetBounds(101, 51, 300, 200);
+        auto* box = new TCheckBox(&form);
+        box->SetParent(&form);
+        box->SetBounds(7, 9, 97, 17);
+        form.Show();
+        const TDeviceScale s = form.NativeWindow()->Scale();
+        const int left = s.Edge(101);
+        const int top = s.Edge(51);
+        EXPECT_EQ(form.Accessible()->ScreenBounds(), Rect(left, top, left + s.Edge(300), top + s.Edge(200))) << factor;
+        EXPECT_EQ(box->Accessible()->ScreenBounds(),
+                  Rect(left + s.Edge(7), top + s.Edge(9), left + s.Edge(104), top + s.Edge(26)))
+            << factor;
+    }
+    HeadlessBackend().SetScale(TDeviceScale{});
+}
+
 TEST_F(AccessibleTreeTest, TheCheckBoxActionTogglesOnlyAnUsableBox) {
     TAccessible& box = *first->Accessible();
     ASSERT_EQ(box.ActionCount(), 1);
