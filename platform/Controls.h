@@ -304,6 +304,11 @@ public:
     void SetTabStop(bool value);
     TImeMode ImeMode() const { return FImeMode; }
     void SetImeMode(TImeMode value) { FImeMode = value; }
+    // Whether the control takes text input, so that its keys go through the
+    // input method while it has the focus. The layer's controls (labels,
+    // check boxes, forms) take none, so their keys never meet the input
+    // method; an edit control would say yes.
+    virtual bool TakesTextInput() const { return false; }
 
     // The windowed descendants in tab order.
     void GetTabOrderList(std::vector<TWinControl*>& list) const;

@@ -85,17 +85,9 @@ class TCustomForm::TEventSink : public TWindowEvents {
 public:
     explicit TEventSink(TCustomForm& form) : FForm(form) {}
 
-    void KeyDown(TWord key, TShiftState shift, std::string_view chars) override {
-        TInputEvent e = Make(TInputEvent::TKind::KeyDown);
-        e.Key = key;
-        e.Shift = shift;
-        e.Chars = std::string(chars);
-        Queue(std::move(e));
-    }
-    void KeyUp(TWord key, TShiftState shift) override {
-        TInputEvent e = Make(TInputEvent::TKind::KeyUp);
-        e.Key = key;
-        e.Shift = shift;
+    void Key(std::shared_ptr<const TNativeKey> key) override {
+        TInputEvent e = Make(TInputEvent::TKind::Key);
+        e.NativeKey = std::move(key);
         Queue(std::move(e));
     }
     void MouseDown(TMouseButton button, TShiftState shift, TPoint p, bool doubleClick) override {
@@ -234,6 +226,7 @@ void TCustomForm::SetWindowFocus() { SetFocusedControl(FActiveControl != nullptr
 void TCustomForm::SetFocusedControl(TWinControl* control) {
     if (control == FFocusedControl) {
         // Only the window got the focus back.
+        UpdateInputMethod();
         control->Perform(WM_SETFOCUS);
         control->Invalidate();
         if (FActive) control->AccessibleChanged(TAccessibleChange::acFocus);
@@ -241,7 +234,7 @@ void TCustomForm::SetFocusedControl(TWinControl* control) {
     }
     TWinControl* old = FFocusedControl;
     FFocusedControl = control;
-    if (FWindow != nullptr) FWindow->SetInputMethodEnabled(control->ImeMode() != TImeMode::imDisable);
+    UpdateInputMethod();
     if (old != nullptr) old->Perform(WM_KILLFOCUS);
     control->Perform(WM_SETFOCUS);
     if (old != nullptr && old != this) old->DoExit();
@@ -256,6 +249,7 @@ void TCustomForm::SetFocusedControl(TWinControl* control) {
 void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
     if (removing && FFocusedControl != nullptr && control->ContainsControl(FFocusedControl)) {
         FFocusedControl = control->Parent();
+        UpdateInputMethod();
     }
     if (FActiveControl != nullptr && control->ContainsControl(FActiveControl)) SetActiveControl(nullptr);
 }
@@ -265,6 +259,8 @@ void TCustomForm::ControlDestroying(TControl* control) {
         FActiveControl = nullptr;
         FFocusedControl = nullptr;
         FMouseControl = nullptr;
+        FInputMethodControl = nullptr;
+        FComposer = nullptr;
         return;
     }
     auto* w = dynamic_cast<TWinControl*>(control);
@@ -274,6 +270,15 @@ void TCustomForm::ControlDestroying(TControl* control) {
     if (contains(FActiveControl)) FActiveControl = nullptr;
     if (contains(FFocusedControl)) FFocusedControl = nullptr;
     if (contains(FMouseControl)) FMouseControl = nullptr;
+    if (contains(FComposer)) FComposer = nullptr;
+    if (contains(FInputMethodControl)) {
+        // What it was composing has nowhere to go.
+        FInputMethodControl = nullptr;
+        if (FWindow != nullptr) {
+            FWindow->EndComposition();
+            FWindow->SetInputMethodEnabled(false);
+        }
+    }
 }
 
 void TCustomForm::Activate() {
@@ -294,6 +299,7 @@ void TCustomForm::Deactivate() {
         capture->Perform(WM_CANCELMODE);
     }
     FActive = false;
+    UpdateInputMethod();
     if (FFocusedControl != nullptr) {
         FFocusedControl->Perform(WM_KILLFOCUS);
         FFocusedControl->Invalidate();
@@ -416,12 +422,8 @@ void TCustomForm::SaveScreenshot(const std::string& path) { Surface().SavePng(pa
 void TCustomForm::HandleInput(const TInputEvent& event) {
     using K = TInputEvent::TKind;
     switch (event.Kind) {
-        case K::KeyDown:
-            Application->CancelHint();
-            DispatchKeyDown(event.Key, event.Shift, event.Chars);
-            break;
-        case K::KeyUp:
-            DispatchKeyUp(event.Key, event.Shift);
+        case K::Key:
+            if (event.NativeKey != nullptr) HandleKey(*event.NativeKey);
             break;
         case K::MouseDown: {
             Application->CancelHint();
@@ -468,6 +470,66 @@ void TCustomForm::HandleInput(const TInputEvent& event) {
     }
 }
 
+// The key is translated now, after everything queued before it has run, so
+// the input method sees it only if the control focused now takes text.
+void TCustomForm::HandleKey(const TNativeKey& native) {
+    if (FWindow == nullptr) return;
+    const TKeyTranslation key = FWindow->TranslateKey(native);
+    switch (key.Kind) {
+        case TKeyTranslation::TKind::Down:
+            Application->CancelHint();
+            DispatchKeyDown(key.Key, key.Shift, key.Chars);
+            break;
+        case TKeyTranslation::TKind::Up:
+            DispatchKeyUp(key.Key, key.Shift);
+            break;
+        case TKeyTranslation::TKind::Commit:
+            DispatchCommit(key.Chars);
+            break;
+        case TKeyTranslation::TKind::None:
+            break;
+    }
+}
+
+// Committed text goes to the control whose keys the input method takes now,
+// else to the last control whose keys it took: a commit can follow a focus
+// change for keys typed before it. A closed form takes none.
+void TCustomForm::DispatchCommit(const std::string& text) {
+    if (text.empty() || !Visible()) return;
+    TWinControl* target = FInputMethodControl != nullptr ? FInputMethodControl : FComposer;
+    if (target == nullptr || !target->TakesTextInput()) return;
+    Application->CancelHint();
+    PostChars(target, text, {});
+}
+
+void TCustomForm::PostChars(TWinControl* target, const std::string& chars, TShiftState shift) {
+    const bool alt = shift.Contains(ssAlt);
+    for (char c : chars) {
+        Application->PostMessage(target, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(c),
+                                 ShiftToLParam(shift));
+    }
+}
+
+// Keys go through the input method only for a focused control of the
+// active form that takes text and does not switch the input method off.
+// Whenever that control changes, the composition of the one before ends
+// first and its text goes to it, so no key stays in a composition of a
+// control that has lost the focus.
+void TCustomForm::UpdateInputMethod() {
+    TWinControl* control = FActive && FFocusedControl != nullptr && FFocusedControl->TakesTextInput() &&
+                                   FFocusedControl->ImeMode() != TImeMode::imDisable
+                               ? FFocusedControl
+                               : nullptr;
+    if (control == FInputMethodControl || FWindow == nullptr) return;
+    if (FInputMethodControl != nullptr) {
+        const std::string rest = FWindow->EndComposition();
+        PostChars(FInputMethodControl, rest, {});
+    }
+    FInputMethodControl = control;
+    if (control != nullptr) FComposer = control;
+    FWindow->SetInputMethodEnabled(control != nullptr);
+}
+
 // A key first goes to the form as a dialog key (Tab, arrows, Enter, Esc)
 // unless the focused control asks for it; a key so taken types nothing.
 // Otherwise the characters it types are queued, as the window system
@@ -499,12 +561,8 @@ void TCustomForm::DispatchKeyDown(TWord key, TShiftState shift, const std::strin
         Perform(CM_DIALOGKEY, key, ShiftToLParam(shift)) != 0) {
         return;
     }
-    const bool alt = shift.Contains(ssAlt);
-    for (char c : chars) {
-        Application->PostMessage(target, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(c),
-                                 ShiftToLParam(shift));
-    }
-    target->Perform(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, ShiftToLParam(shift));
+    PostChars(target, chars, shift);
+    target->Perform(shift.Contains(ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, ShiftToLParam(shift));
 }
 
 void TCustomForm::DispatchKeyUp(TWord key, TShiftState shift) {
@@ -641,8 +699,7 @@ TForm::TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 class THintWindow::TSink : public TWindowEvents {
 public:
     explicit TSink(THintWindow& hint) : FHint(hint) {}
-    void KeyDown(TWord, TShiftState, std::string_view) override {}
-    void KeyUp(TWord, TShiftState) override {}
+    void Key(std::shared_ptr<const TNativeKey>) override {}
     void MouseDown(TMouseButton, TShiftState, TPoint, bool) override {
         if (Application != nullptr) Application->CancelHint();
     }

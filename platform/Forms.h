@@ -21,16 +21,16 @@ class THintWindow;
 
 using TCloseEvent = TEvent<void(TObject* Sender)>;
 
-// An input event of a native window, queued until the loop takes it.
+// An input event of a native window, queued until the loop takes it. A key
+// is queued untranslated and translated only when it is taken.
 struct PICKCHAR_API TInputEvent {
     enum class TKind : std::uint8_t {
-        KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, MouseLeave, FocusIn, FocusOut, Close, Resize
+        Key, MouseDown, MouseUp, MouseMove, MouseLeave, FocusIn, FocusOut, Close, Resize
     };
     TCustomForm* Form = nullptr;
-    TKind Kind = TKind::KeyDown;
-    TWord Key = 0;
+    TKind Kind = TKind::Key;
+    std::shared_ptr<const TNativeKey> NativeKey;
     TShiftState Shift;
-    std::string Chars;
     TMouseButton Button = TMouseButton::mbLeft;
     TPoint Pos;
     bool DoubleClick = false;
@@ -114,8 +114,12 @@ private:
     void PaintRect(const TRect& rect);
     void PaintChildren(TWinControl& parent, TPoint origin, const TRect& clip);
     void HandleInput(const TInputEvent& event);
+    void HandleKey(const TNativeKey& key);
     void DispatchKeyDown(TWord key, TShiftState shift, const std::string& chars);
     void DispatchKeyUp(TWord key, TShiftState shift);
+    void DispatchCommit(const std::string& text);
+    void PostChars(TWinControl* target, const std::string& chars, TShiftState shift);
+    void UpdateInputMethod();
     void DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p);
     TControl* MouseTarget(TPoint p, TPoint& local);
     void SetMouseControl(TControl* control);
@@ -125,6 +129,12 @@ private:
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
     TControl* FMouseControl = nullptr;  // under the pointer, for hints and enter/leave
+    // The control whose keys go through the input method now (null while
+    // they go to no input method), and the last control they went to: text
+    // the input method commits after the focus has left that control, for
+    // keys it took before, still belongs to it.
+    TWinControl* FInputMethodControl = nullptr;
+    TWinControl* FComposer = nullptr;
     bool FActive = false;
     TShiftState FButtons;  // mouse buttons held down
     bool FKeyPreview = false;

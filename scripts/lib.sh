@@ -14,6 +14,7 @@ PICKCHAR_PACKAGES=(
   locales valgrind
   libglib2.0-dev libatk1.0-dev libatk-bridge2.0-dev
   at-spi2-core dbus-daemon dbus-bin python3-pyatspi procps
+  ibus ibus-anthy python3-gi dbus-x11
 )
 
 die() { printf '%s\n' "$*" >&2; exit 1; }

@@ -23,6 +23,34 @@ namespace pickchar {
 
 class TSurface;
 
+// A key event as the window system reported it, not yet translated. The
+// form takes it from the input queue in turn, after the messages posted
+// before it (a focus move of the Tab before it included), and only then
+// asks the native window that reported it what it means
+// (TNativeWindow::TranslateKey); so whether it goes through the input
+// method follows the control that has the focus at that moment. What it
+// holds is the backend's own.
+class PICKCHAR_API TNativeKey {
+public:
+    virtual ~TNativeKey() = default;
+};
+
+// What a key event means once translated.
+struct PICKCHAR_API TKeyTranslation {
+    enum class TKind : std::uint8_t {
+        None,    // nothing for the form: the input method took the key
+        Down,    // a key went down (or repeats)
+        Up,
+        Commit,  // text the input method committed, typed by no key of its own
+    };
+    TKind Kind = TKind::None;
+    TWord Key = 0;
+    TShiftState Shift;
+    // What a key down types, or the text committed (UTF-8); empty for keys
+    // that type nothing. Control+letter types the control characters 1 to 26.
+    std::string Chars;
+};
+
 // What a native window reports; the form behind the window implements it.
 // Positions are in the window's client coordinates, in logical pixels (1/96
 // inch) like everything above the backends; only a backend knows device
@@ -30,11 +58,9 @@ class TSurface;
 class PICKCHAR_API TWindowEvents {
 public:
     virtual ~TWindowEvents() = default;
-    // A key went down (or repeats, when the window system repeats it);
-    // `chars` holds the bytes the key types (UTF-8), empty for keys that
-    // type nothing. Control+letter types the control characters 1 to 26.
-    virtual void KeyDown(TWord key, TShiftState shift, std::string_view chars) = 0;
-    virtual void KeyUp(TWord key, TShiftState shift) = 0;
+    // A key event, in the order the window system reported it; the window
+    // translates it when asked.
+    virtual void Key(std::shared_ptr<const TNativeKey> key) = 0;
     // `doubleClick`: the second press of a double click.
     virtual void MouseDown(TMouseButton button, TShiftState shift, TPoint p, bool doubleClick) = 0;
     virtual void MouseUp(TMouseButton button, TShiftState shift, TPoint p) = 0;
@@ -79,9 +105,19 @@ public:
     virtual TSurface& BackBuffer() = 0;
     // Shows the given part (logical) of the back buffer on the screen.
     virtual void Present(const TRect& rect) = 0;
-    // Whether typed text goes through the input method (off for controls
-    // whose input-method mode is imDisable).
+    // Translates a key this window reported, once, when the form takes it.
+    // Keys go through the input method only while it is enabled; text it
+    // commits later arrives as further keys of kind Commit.
+    virtual TKeyTranslation TranslateKey(const TNativeKey& key) = 0;
+    // Whether keys go through the input method: only while a control that
+    // takes text has the focus of the active window, and its input-method
+    // mode is not imDisable. Switching it on or off leaves the input
+    // method's own state (its mode, say hiragana) as the user left it.
     virtual void SetInputMethodEnabled(bool enabled) = 0;
+    // Ends the composition in progress, if any, and returns the text it held
+    // (UTF-8), so that nothing stays composed for a control that is losing
+    // the focus.
+    virtual std::string EndComposition() = 0;
 };
 
 class PICKCHAR_API TBackend {

@@ -183,14 +183,14 @@ void RunActions(const std::vector<TActionCase>& cases) {
 
 using UserActions = PickCharTest;
 
-TEST_F(UserActions, FireTheirEventsInOrder) {
+std::vector<TActionCase> EventOrderCases() {
     const TPickCharModes noClick{pcmArrowWrap};
-    const std::vector<TActionCase> cases = {
+    return {
         {"left click released inside, pcmClickChecked", FocusOnCheck,
          [](TScene& s, THeadlessDriver& d) { d.MouseDown(s.Inside()); d.MouseUp(s.Inside()); },
          {"P.OnMouseDown left [Idle]", "Check.OnExit", "P.OnEnter [Idle]", "P.Paint [Pressed]",
           "Changed [Stepping]", "P.OnClick 1 [Stepping]", "P.OnMouseUp left [Stepping]", "P.Paint [Idle]"}},
-        {"left click released inside, without pcmClickChecked", [&](TScene& s) { s.P->SetModes(noClick); },
+        {"left click released inside, without pcmClickChecked", [noClick](TScene& s) { s.P->SetModes(noClick); },
          [](TScene& s, THeadlessDriver& d) { d.MouseDown(s.Inside()); d.MouseUp(s.Inside()); },
          {"P.OnMouseDown left [Idle]", "Check.OnExit", "P.OnEnter [Idle]", "P.Paint [Pressed]",
           "Changed [Pressed]", "P.OnClick 0 [Pressed]", "P.OnMouseUp left [Pressed]", "P.Paint [Idle]"}},
@@ -271,7 +271,17 @@ TEST_F(UserActions, FireTheirEventsInOrder) {
           "Changed [Stepping]", "P.OnClick 1 [Stepping]", "P.Paint [Idle]", "P.OnKeyUp 80 [Idle]",
           "P.OnKeyUp 18 [Idle]"}},
     };
-    RunActions(cases);
+}
+
+TEST_F(UserActions, FireTheirEventsInOrder) { RunActions(EventOrderCases()); }
+
+// Neither the pick box nor the check box takes text, so their keys never
+// meet an input method: with one on in hiragana mode, where Space, letters
+// and Enter would compose or commit, every action fires the same events.
+TEST_F(UserActions, AreTheSameWithAnInputMethodOn) {
+    HeadlessBackend().SetInputMethodOn(true);
+    RunActions(EventOrderCases());
+    HeadlessBackend().SetInputMethodOn(false);
 }
 
 TEST_F(UserActions, EdgeCases) {

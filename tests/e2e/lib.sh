@@ -12,6 +12,10 @@
 #   e2e_stop_xvfb                  stops it (its clients lose their connection)
 #   e2e_spawn NAME CMD...          runs CMD in the background, output in
 #                                  $E2E_TMP/NAME.out and NAME.err; its pid in E2E_PID
+#   e2e_own_group PID              stops PID's whole process group at the end, for a
+#                                  program that starts helpers of its own (and leads
+#                                  its group, as one started through setsid does)
+#   e2e_stop_group PID             stops that group now and waits until it is gone
 #   e2e_wait_line FILE REGEX [S]   prints the first line of FILE matching REGEX
 #   e2e_wait_lines FILE COUNT [S]  waits until FILE has COUNT lines
 #   e2e_wait_exit PID [S]          waits for a spawned program; status in E2E_STATUS
@@ -38,6 +42,7 @@
 
 E2E_TMP=""
 E2E_PIDS=()
+E2E_GROUPS=()
 E2E_XVFB_PID=""
 E2E_WATCHDOG_PID=""
 E2E_BELLS=""
@@ -45,6 +50,9 @@ E2E_BELLS=""
 e2e_cleanup() {
   local status=$? pid
   trap - EXIT INT TERM
+  for pid in "${E2E_GROUPS[@]}"; do
+    kill -TERM -- "-$pid" 2>/dev/null || true
+  done
   for pid in "${E2E_PIDS[@]}" $E2E_XVFB_PID; do
     kill -TERM "$pid" 2>/dev/null || true
   done
@@ -140,6 +148,44 @@ e2e_spawn() {
   "$@" >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" </dev/null &
   E2E_PID=$!
   E2E_PIDS+=("$E2E_PID")
+}
+
+e2e_own_group() {
+  local stat state ppid pgrp rest i
+  # Only a group the program leads, never the test's own; one started
+  # through setsid leads it a moment after it was spawned.
+  for i in $(seq 40); do
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || e2e_fail "process $1 is not running"
+    read -r state ppid pgrp rest <<<"${stat##*) }"
+    if [ "$pgrp" = "$1" ]; then
+      E2E_GROUPS+=("$1")
+      return 0
+    fi
+    sleep 0.05
+  done
+  e2e_fail "process $1 does not lead a process group of its own"
+}
+
+# Whether a process of group $1 still runs; zombies do not count, as an init
+# that never reaps them keeps them for good.
+e2e_group_runs() {
+  local f stat state ppid pgrp rest
+  for f in /proc/[0-9]*/stat; do
+    stat=$(cat "$f" 2>/dev/null) || continue
+    read -r state ppid pgrp rest <<<"${stat##*) }"
+    [ "$pgrp" = "$1" ] && [ "$state" != Z ] && return 0
+  done
+  return 1
+}
+
+e2e_stop_group() {
+  local i
+  kill -TERM -- "-$1" 2>/dev/null || true
+  for i in $(seq 100); do
+    e2e_group_runs "$1" || return 0
+    sleep 0.05
+  done
+  kill -KILL -- "-$1" 2>/dev/null || true
 }
 
 e2e_wait_line() {

@@ -14,6 +14,18 @@ int DeviceSide(TDeviceScale scale, int logical) { return scale.Edge(std::max(1, 
 
 }  // namespace
 
+// --- THeadlessKey ---------------------------------------------------------------
+
+std::shared_ptr<const THeadlessKey> THeadlessKey::Make(TKeyTranslation::TKind kind, TWord key, TShiftState shift,
+                                                       std::string chars) {
+    TKeyTranslation meaning;
+    meaning.Kind = kind;
+    meaning.Key = key;
+    meaning.Shift = shift;
+    meaning.Chars = std::move(chars);
+    return std::make_shared<const THeadlessKey>(std::move(meaning));
+}
+
 // --- THeadlessWindow ----------------------------------------------------------
 
 THeadlessWindow::THeadlessWindow(THeadlessBackend& backend, const TNativeWindowParams& params,
@@ -49,6 +61,22 @@ void THeadlessWindow::Hide() {
 
 void THeadlessWindow::RequestFocus() {
     if (!FPopup && FShown) FBackend.Focus(this);
+}
+
+TKeyTranslation THeadlessWindow::TranslateKey(const TNativeKey& native) {
+    const auto* key = dynamic_cast<const THeadlessKey*>(&native);
+    if (key == nullptr) return {};
+    const TKeyTranslation& meaning = key->Meaning;
+    // A release follows its press: one the input method took is not
+    // reported, wherever the focus is now.
+    if (meaning.Kind == TKeyTranslation::TKind::Up && FInputMethod.TakeRelease(meaning.Key)) return {};
+    if (!FInputMethodEnabled || !FBackend.FInputMethodOn) return meaning;
+    std::string commit;
+    const bool taken = FInputMethod.Filter(meaning, commit);
+    if (!commit.empty()) {
+        FEvents.Key(THeadlessKey::Make(TKeyTranslation::TKind::Commit, 0, {}, std::move(commit)));
+    }
+    return taken ? TKeyTranslation{} : meaning;
 }
 
 // --- THeadlessBackend -----------------------------------------------------------
@@ -131,18 +159,22 @@ std::string THeadlessDriver::CharsOf(TWord key, TShiftState shift) {
     }
 }
 
+void THeadlessDriver::Send(TKeyTranslation::TKind kind, TWord key, TShiftState shift, std::string chars) {
+    Events().Key(THeadlessKey::Make(kind, key, shift, std::move(chars)));
+}
+
 void THeadlessDriver::KeyDown(TWord key, TShiftState shift) {
-    Events().KeyDown(key, shift, CharsOf(key, shift));
+    Send(TKeyTranslation::TKind::Down, key, shift, CharsOf(key, shift));
     Done();
 }
 
 void THeadlessDriver::KeyDownWithChars(TWord key, TShiftState shift, std::string_view chars) {
-    Events().KeyDown(key, shift, chars);
+    Send(TKeyTranslation::TKind::Down, key, shift, std::string(chars));
     Done();
 }
 
 void THeadlessDriver::KeyUp(TWord key, TShiftState shift) {
-    Events().KeyUp(key, shift);
+    Send(TKeyTranslation::TKind::Up, key, shift);
     Done();
 }
 
@@ -156,16 +188,15 @@ void THeadlessDriver::Key(TWord key, TShiftState shift) {
 }
 
 void THeadlessDriver::Type(std::string_view text) {
-    const bool saved = AutoProcess;
-    AutoProcess = false;
+    using K = TKeyTranslation::TKind;
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            // A multi-byte character arrives whole, as an input method commits it.
+            // A multi-byte character arrives whole, from one key that types it.
             std::size_t end = i + 1;
             while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-            Events().KeyDown(0, {}, text.substr(i, end - i));
-            Events().KeyUp(0, {});
+            Send(K::Down, 0, {}, std::string(text.substr(i, end - i)));
+            Send(K::Up, 0, {});
             i = end;
             continue;
         }
@@ -184,11 +215,15 @@ void THeadlessDriver::Type(std::string_view text) {
             key = VK_RETURN;
         }
         const std::string chars = key != 0 ? CharsOf(key, shift) : std::string(1, static_cast<char>(c));
-        Events().KeyDown(key, shift, chars);
-        Events().KeyUp(key, shift);
+        Send(K::Down, key, shift, chars);
+        Send(K::Up, key, shift);
         ++i;
     }
-    AutoProcess = saved;
+    Done();
+}
+
+void THeadlessDriver::Commit(std::string_view text) {
+    Send(TKeyTranslation::TKind::Commit, 0, {}, std::string(text));
     Done();
 }
 

@@ -12,12 +12,22 @@
 
 #include "platform/Export.h"
 #include "platform/backend/Backend.h"
+#include "platform/backend/headless/HeadlessInputMethod.h"
 #include "platform/render/Surface.h"
 
 namespace pickchar {
 
 class TCustomForm;
 class TControl;
+
+// A key of the headless backend: what it means without an input method.
+class PICKCHAR_API THeadlessKey final : public TNativeKey {
+public:
+    explicit THeadlessKey(TKeyTranslation meaning) : Meaning(std::move(meaning)) {}
+    static std::shared_ptr<const THeadlessKey> Make(TKeyTranslation::TKind kind, TWord key, TShiftState shift,
+                                                    std::string chars = {});
+    const TKeyTranslation Meaning;
+};
 
 class PICKCHAR_API THeadlessWindow : public TNativeWindow {
 public:
@@ -33,13 +43,19 @@ public:
     void RequestFocus() override;
     TSurface& BackBuffer() override { return FBackBuffer; }
     void Present(const TRect&) override { ++FPresentCount; }
+    // With the backend's input method on and enabled here, keys pass
+    // through this window's THeadlessInputMethod; what it commits arrives
+    // as a further key, after the events queued by then.
+    TKeyTranslation TranslateKey(const TNativeKey& key) override;
     void SetInputMethodEnabled(bool enabled) override { FInputMethodEnabled = enabled; }
+    std::string EndComposition() override { return FInputMethod.Reset(); }
 
     TWindowEvents& Events() { return FEvents; }
     const std::string& Title() const { return FTitle; }
     const TRect& Bounds() const { return FBounds; }
     bool Popup() const { return FPopup; }
     bool InputMethodEnabled() const { return FInputMethodEnabled; }
+    const THeadlessInputMethod& InputMethod() const { return FInputMethod; }
     int PresentCount() const { return FPresentCount; }
 
 private:
@@ -50,7 +66,8 @@ private:
     TRect FBounds;
     bool FPopup = false;
     bool FShown = false;
-    bool FInputMethodEnabled = true;
+    bool FInputMethodEnabled = false;
+    THeadlessInputMethod FInputMethod;
     int FPresentCount = 0;
 };
 
@@ -78,11 +95,15 @@ public:
     THeadlessWindow* FocusedWindow() const { return FFocused; }
     void Focus(THeadlessWindow* window);
     const std::vector<THeadlessWindow*>& Windows() const { return FWindows; }
+    // The user switched the input method on (hiragana) or off; off at first.
+    bool InputMethodOn() const { return FInputMethodOn; }
+    void SetInputMethodOn(bool on) { FInputMethodOn = on; }
 
 private:
     friend class THeadlessWindow;
     std::vector<THeadlessWindow*> FWindows;
     THeadlessWindow* FFocused = nullptr;
+    bool FInputMethodOn = false;
     int FBeeps = 0;
     std::chrono::milliseconds FNow{0};
     TDeviceScale FScale;
@@ -111,6 +132,8 @@ public:
     // Each byte of `text` as a key press and release (a multi-byte UTF-8
     // character as one press that types it).
     void Type(std::string_view text);
+    // Text the input method commits, as after a conversion.
+    void Commit(std::string_view text);
 
     void MouseDown(TPoint p, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = {});
     void MouseUp(TPoint p, TMouseButton button = TMouseButton::mbLeft, TShiftState shift = {});
@@ -136,6 +159,7 @@ public:
 
 private:
     TWindowEvents& Events();
+    void Send(TKeyTranslation::TKind kind, TWord key, TShiftState shift, std::string chars = {});
     THeadlessWindow& Window();
     void Done();
     TCustomForm& FForm;

@@ -72,6 +72,16 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
     FInputMethod.OnDestroyed = [this] {
         for (auto& [id, window] : FWindows) window->InputMethodGone();
     };
+    FInputMethod.OnOpened = [this] {
+        for (auto& [id, window] : FWindows) window->CreateInputContext();
+    };
+    FInputMethod.DispatchQueued = [this] {
+        while (XEventsQueued(FDisplay, QueuedAlready) > 0) {
+            XEvent event;
+            XNextEvent(FDisplay, &event);
+            Dispatch(event);
+        }
+    };
 }
 
 // Cairo's ARGB32 in memory is what a 24-bit TrueColor visual with 32 bits
@@ -178,11 +188,11 @@ void TX11Connection::Dispatch(XEvent& event) {
     if (window != nullptr && key && FInputMethod.Needed()) {
         for (auto& [id, w] : FWindows) w->CreateInputContext();
     }
-    // A window whose input method is off sees its keys before the input
-    // method can take them.
-    const bool filter =
-        FInputMethod.Handle() != nullptr && !(key && window != nullptr && !window->InputMethodEnabled());
-    if (filter && XFilterEvent(&event, 0) == True) return;
+    // The keys of our windows meet the input method only when the form
+    // takes them (TX11Keyboard::Translate); everything else now, such as
+    // the input method's own messages, the events of its windows, and the
+    // root window's list of servers that Xlib watches while one is gone.
+    if (!(key && window != nullptr) && XFilterEvent(&event, 0) == True) return;
     // Anything else, such as the completion events of MIT-SHM uploads,
     // needs nothing of us.
     if (window != nullptr) window->HandleEvent(event);

@@ -2,8 +2,25 @@
 // The keyboard of the X11 backend: the connection's input method, and for
 // each window its input context, the virtual key and the characters of each
 // key, and the keys held down.
+//
+// Keys are not filtered when they are read from the server. Each key event
+// is reported as it came (a TX11Key) and translated only when the form
+// takes it from its queue, after the messages before it have run: then the
+// input method sees it only if the control focused at that moment takes
+// text. The input method's own traffic and the other events are filtered
+// as they are read.
+//
+// One thing must keep its order: Xlib marks a context when its input
+// method hands a key back (or commits text, as a key of code 0) and takes
+// the next filtered key press as that one, letting it pass. So the keys it
+// hands back are filtered as soon as they are read, not when the form
+// takes them, and Xlib's queue is read right after each call that let the
+// input method answer; a mark that could not be cleared so (the method was
+// off meanwhile) is allowed for by filtering the next key twice.
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -16,7 +33,9 @@ namespace pickchar {
 // composes accented letters), opened when the first key arrives rather than
 // with the connection: reading the locale's compose table is most of the
 // client's own work on a start that shows a window and exits, and the
-// keyboard extension costs two round trips.
+// keyboard extension costs two round trips. It is opened, and its contexts
+// made, in the user's character-type locale, so that committed text
+// arrives; the process's own locale stays as it was.
 class TX11InputMethod {
 public:
     explicit TX11InputMethod(Display* display) : FDisplay(display) {}
@@ -33,21 +52,45 @@ public:
     XIM Handle() const { return FMethod; }
     XIMStyle Style() const { return FStyle; }
     // Runs when the input method's server went away; Xlib has freed the
-    // contexts by then.
+    // contexts by then. Keys go on arriving directly.
     std::function<void()> OnDestroyed;
+    // Runs when a server of the input method came back and the method
+    // opened again, so the windows make their contexts anew.
+    std::function<void()> OnOpened;
+    // Dispatches the events Xlib holds already, without reading more: what
+    // the input method answered while a call waited for it.
+    std::function<void()> DispatchQueued;
 
 private:
     void Open();
+    bool OpenHere();
+    void WatchForServer();
     static void Destroyed(XIM, XPointer self, XPointer);
+    static void Instantiated(Display*, XPointer self, XPointer);
 
     Display* FDisplay;
     XIM FMethod = nullptr;
     XIMStyle FStyle = 0;
     bool FTried = false;
+    bool FWatching = false;  // for a server to come back
+};
+
+// A key event of one window as the server reported it.
+class TX11Key final : public TNativeKey {
+public:
+    TX11Key(const XKeyEvent& event, std::uint64_t focusEpoch, bool handedBack)
+        : Event(event), FocusEpoch(focusEpoch), HandedBack(handedBack) {}
+    const XKeyEvent Event;
+    // How often the window had lost the focus when it arrived: the release
+    // of a key pressed before a loss of the focus goes to another window.
+    const std::uint64_t FocusEpoch;
+    // The input method handed it back, or it is a commit: never filtered
+    // again.
+    const bool HandedBack;
 };
 
 // One window's keys: its input context, and what each key press and
-// release reports through TWindowEvents.
+// release means.
 class TX11Keyboard {
 public:
     TX11Keyboard(TX11InputMethod& method, Display* display, Window window, TWindowEvents& events);
@@ -62,16 +105,21 @@ public:
     // Frees the context while the display is still open.
     void Release();
 
-    // Whether typed text goes through the input method.
-    bool InputMethodEnabled() const { return FInputMethodEnabled; }
+    // Whether keys go through the input method; the form decides.
     void SetInputMethodEnabled(bool enabled);
-    void FocusIn();
+    std::string EndComposition();
     void FocusOut();
 
-    void KeyPressed(XKeyEvent& key);
-    void KeyReleased(const XKeyEvent& key);
+    // Reports a key event of the window untranslated.
+    void KeyArrived(const XKeyEvent& key);
+    TKeyTranslation Translate(const TNativeKey& key);
 
 private:
+    TKeyTranslation Pressed(const TX11Key& key);
+    TKeyTranslation Released(const TX11Key& key);
+    bool Filter(const XKeyEvent& key);
+    bool IsHandedBack(const XKeyEvent& key);
+    std::string Reset();
     TWord VirtualKeyOf(XKeyEvent& key) const;
     std::string LookupChars(XKeyEvent& key);
 
@@ -80,11 +128,26 @@ private:
     Window FWindow;
     TWindowEvents& FEvents;
     XIC FContext = nullptr;
-    bool FHasFocus = false;
-    bool FInputMethodEnabled = true;
+    bool FInputMethodEnabled = false;
+    // Keys went to the input method since it was last enabled, so there
+    // may be a composition to end.
+    bool FComposed = false;
+    std::uint64_t FFocusEpoch = 0;
+    // The keys the input method took, by what it hands back of them; the
+    // oldest are forgotten.
+    struct TTaken {
+        int Type;
+        unsigned Keycode;
+        unsigned State;
+        Time When;
+    };
+    std::deque<TTaken> FTaken;
+    // A key came back while the method was off, so its mark may be left.
+    bool FMarkLeft = false;
     // The code each held key reported on its press, -1 for keys not held:
     // the release reports the same code even when the keyboard mapping
-    // changed meanwhile, and only keys whose press was reported.
+    // changed meanwhile, and only keys whose press was reported. A release
+    // whose press was reported never goes to the input method.
     std::array<int, 256> FHeldKeys;
 };
 

@@ -24,8 +24,9 @@ public:
     TX11Window& Window() { return *FWindow; }
     unsigned long ReturnFocusTo() const { return FReturnFocus; }
 
-    void KeyDown(TWord, TShiftState, std::string_view) override { FDone = true; }
-    void KeyUp(TWord, TShiftState) override {}
+    void Key(std::shared_ptr<const TNativeKey> key) override {
+        if (FWindow->TranslateKey(*key).Kind == TKeyTranslation::TKind::Down) FDone = true;
+    }
     void MouseDown(TMouseButton, TShiftState, TPoint, bool) override { FDone = true; }
     void MouseUp(TMouseButton, TShiftState, TPoint) override {}
     void MouseMove(TShiftState, TPoint) override {}

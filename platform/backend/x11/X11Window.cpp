@@ -266,10 +266,8 @@ void TX11Window::PresentDevice(const TRect& device) {
 void TX11Window::HandleEvent(XEvent& event) {
     switch (event.type) {
         case KeyPress:
-            FKeyboard->KeyPressed(event.xkey);
-            break;
         case KeyRelease:
-            FKeyboard->KeyReleased(event.xkey);
+            FKeyboard->KeyArrived(event.xkey);
             break;
         case ButtonPress:
         case ButtonRelease:
@@ -373,7 +371,6 @@ void TX11Window::FocusChanged(const XFocusChangeEvent& focus) {
     FClicks.Reset();
     if (in) {
         FConnection->FocusTaken(*this);
-        FKeyboard->FocusIn();
         FEvents.FocusIn();
     } else {
         FConnection->FocusLost(*this);

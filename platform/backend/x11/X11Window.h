@@ -38,10 +38,11 @@ public:
     TDeviceScale Scale() const override { return FScale; }
     TSurface& BackBuffer() override { return FBackBuffer; }
     void Present(const TRect& rect) override;
+    TKeyTranslation TranslateKey(const TNativeKey& key) override { return FKeyboard->Translate(key); }
     void SetInputMethodEnabled(bool enabled) override { FKeyboard->SetInputMethodEnabled(enabled); }
+    std::string EndComposition() override { return FKeyboard->EndComposition(); }
 
     Window Id() const { return FWindow; }
-    bool InputMethodEnabled() const { return FKeyboard->InputMethodEnabled(); }
     bool HasFocus() const { return FHasFocus; }
     // Shown, and holding a presented picture until MapNotify comes.
     bool AwaitsMap() const { return FShown && !FMapped && !FPresentOnMap.IsEmpty(); }

@@ -1,0 +1,42 @@
+#pragma once
+// A stand-in for a Japanese input method in hiragana mode, so tests can
+// show what happens to keys that pass through one, without a server: one
+// per headless window, like an input context.
+
+#include <set>
+#include <string>
+
+#include "platform/Export.h"
+#include "platform/backend/Backend.h"
+
+namespace pickchar {
+
+// Letters compose (romaji, shown as hiragana where it knows the syllable);
+// while something is composed, Return or Space commits it, Backspace takes
+// back a letter, Escape drops it, and every other key is eaten, as a
+// conversion would use it. With nothing composed, Space commits a
+// full-width space and other keys pass. Keys with Ctrl or Alt always pass.
+// The release of a key whose press it took is taken too.
+class PICKCHAR_API THeadlessInputMethod {
+public:
+    // Whether it takes the key; `commit` receives the text it commits
+    // because of it, empty for none.
+    bool Filter(const TKeyTranslation& key, std::string& commit);
+    // Whether it took the press of this key, so that its release is not
+    // reported: forgets the press.
+    bool TakeRelease(TWord key);
+    // Ends the composition and returns its text.
+    std::string Reset();
+    const std::string& Composition() const { return FComposition; }
+
+    // The hiragana of the syllables it knows, other letters as they are.
+    static std::string Convert(const std::string& romaji);
+
+private:
+    bool Take(TWord key);
+
+    std::string FComposition;
+    std::set<TWord> FTaken;
+};
+
+}  // namespace pickchar

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Keys with a real Japanese input method on: ibus with the anthy engine in
+# hiragana mode, reached over XIM, on a private Xvfb and session bus,
+# driving x11_input_method_probe (pick box, check box, pick box, a control
+# that takes text) in the Japanese locale. Checked: typing into each pick
+# box selects directly; Tab then a key at once reaches the pick box; Space
+# toggles the check box and the accelerators work; the control that takes
+# text receives か after "ka" and Return, and again after the focus was on a
+# pick box (the input method as the user left it); a key composed for it is
+# not left behind when the focus moves by the mouse, so Tab still leaves it;
+# text committed for a window that was just closed harms nothing; when the
+# server goes away keys go on arriving directly, and when it comes back
+# they go through it again; the window closes with status 0, the program's
+# own locale still C.
+#
+#   run_input_method.sh PROBE HELPER_DIR
+#
+# HELPER_DIR holds x11_close. LOCPATH names the folder of generated locales
+# (scripts/test makes build/locales). Set E2E_KEEP=1 to keep the work folder.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/lib.sh"
+
+[ $# -eq 2 ] || { echo "usage: run_input_method.sh PROBE HELPER_DIR" >&2; exit 2; }
+probe=$1
+export PICKCHAR_E2E_BIN=$2
+
+e2e_init 80
+e2e_require Xvfb xdotool xprop timeout dbus-launch ibus-daemon ibus
+[ -x "$probe" ] || e2e_fail "$probe is missing; build the target x11_input_method_probe"
+[ -n "${LOCPATH:-}" ] && [ -d "$LOCPATH/ja_JP.UTF-8" ] ||
+  e2e_fail "the locale ja_JP.UTF-8 is not generated in LOCPATH='${LOCPATH:-}' (scripts/test makes it)"
+# The engine is a Python program: a python3 earlier in PATH without the gi
+# module would make it fail without a word.
+sys_path=/usr/sbin:/usr/bin:/sbin:/bin
+
+e2e_start_xvfb
+eval "$(dbus-launch --sh-syntax)" || e2e_fail "dbus-launch could not start a session bus"
+e2e_own_group "$DBUS_SESSION_BUS_PID"
+export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache"
+mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+# Anthy starts in Latin input; 0 is hiragana.
+printf '[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+
+# The daemon leads a process group of its own, which its helpers (the XIM
+# server, the configuration, the engine) share.
+ibus_pid=""
+start_ibus() {
+  local round=$1 i
+  PATH=$sys_path setsid ibus-daemon --xim --panel=disable --config=/usr/libexec/ibus-memconf \
+    >"$E2E_TMP/ibus$round.out" 2>"$E2E_TMP/ibus$round.err" </dev/null &
+  ibus_pid=$!
+  e2e_own_group "$ibus_pid"
+  for i in $(seq 200); do
+    [ "$(PATH=$sys_path timeout 5 ibus engine 2>/dev/null)" = anthy ] && return 0
+    if timeout 5 xprop -root XIM_SERVERS 2>/dev/null | grep -q '@server=ibus'; then
+      PATH=$sys_path timeout 5 ibus engine anthy >/dev/null 2>&1 || true
+    fi
+    sleep 0.05
+  done
+  e2e_fail "ibus with the anthy engine did not come up (round $round)"
+}
+start_ibus 1
+
+e2e_spawn probe env LANG=ja_JP.UTF-8 XMODIFIERS=@im=ibus "$probe"
+probe_pid=$E2E_PID
+out="$E2E_TMP/probe.out"
+ready=$(e2e_wait_line "$out" '^ready 0x[0-9a-f]+$' 10) || e2e_fail "the probe did not report its window ready"
+id=${ready#ready }
+
+xdo() { e2e_xdo "$@" || e2e_fail "xdotool $* failed"; }
+
+# await REGEX [WHAT]: waits for the next line matching REGEX after the one
+# the last await found, so each step starts where the one before ended.
+pos=0
+await() {
+  local regex=$1 what=${2:-$1} i n
+  for i in $(seq 160); do
+    n=$(awk -v from="$pos" -v re="$regex" 'NR > from && $0 ~ re { print NR; exit }' "$out")
+    if [ -n "$n" ]; then
+      pos=$n
+      return 0
+    fi
+    kill -0 "$probe_pid" 2>/dev/null || e2e_fail "the probe ended while waiting for: $what"
+    sleep 0.05
+  done
+  echo "--- the probe's lines after the last step:" >&2
+  tail -n +"$((pos + 1))" "$out" >&2
+  e2e_fail "no '$what' within 8 s"
+}
+
+xdo windowfocus --sync "$id"
+e2e_wait_focus "$id" || e2e_fail "the window did not take the focus"
+await '^PickChar1 OnEnter$'
+
+# --- The controls that take no text never meet the input method.
+xdo key y
+await '^PickChar1 OnClick Y$' "typing into the first pick box selects"
+xdo key Tab
+await '^CheckBox1 OnEnter$'
+xdo key space
+await '^CheckBox1 OnClick True$' "Space toggles the check box"
+# Three times, as the key right after Tab was lost every time before.
+for digit in 3 5 7; do
+  xdo key --delay 1 Tab "$digit"
+  await '^PickChar2 OnEnter$'
+  await "^PickChar2 OnClick $digit\$" "a key right after Tab reaches the pick box"
+  xdo key shift+Tab
+  await '^CheckBox1 OnEnter$'
+done
+xdo key alt+c
+await '^CheckBox1 OnClick False$' "the check box's accelerator"
+xdo key alt+p
+await '^PickChar1 OnEnter$'
+# The step goes by character code: past Y, to the lowest, 0.
+await '^PickChar1 OnClick 0$' "the pick box's accelerator"
+
+# --- The control that takes text gets what the input method commits.
+xdo key shift+Tab
+await '^Text1 OnEnter$'
+xdo key --delay 30 k a Return
+await '^Text1 text か$' "か after ka and Return"
+# Through a pick box (the input method off there) and back.
+xdo key Tab
+await '^PickChar1 OnEnter$'
+xdo key n
+await '^PickChar1 OnClick N$' "the pick box after the control that takes text"
+xdo key shift+Tab
+await '^Text1 OnEnter$'
+xdo key --delay 30 k i Return
+await '^Text1 text かき$' "き: the input method as the user left it"
+
+# A composition in progress ends when the focus moves, here by the mouse:
+# the key composed is not left to eat the keys of a later visit.
+xdo key k
+sleep 0.3
+xdo mousemove --window "$id" 30 16 click 1
+await '^PickChar1 OnEnter$'
+xdo key 1
+await '^PickChar1 OnClick 1$'
+xdo key shift+Tab
+await '^Text1 OnEnter$'
+xdo key Tab
+await '^PickChar1 OnEnter$' "Tab leaves the control that takes text after its composition ended"
+
+# --- Text committed for a window closed at once.
+xdo key F2
+note=$(e2e_wait_line "$out" '^note 0x[0-9a-f]+$' 8) || e2e_fail "the note window did not open"
+note=${note#note }
+xdo key --window "$note" --delay 1 k a Return
+e2e_close_window "$note" || e2e_fail "could not close the note window"
+await '^note closed$'
+xdo windowfocus --sync "$id"
+xdo key Y
+await '^PickChar1 OnClick Y$' "keys after the note window was closed"
+
+# --- The input method's server goes away: keys arrive directly.
+e2e_stop_group "$ibus_pid"
+sleep 0.3
+xdo key --delay 1 Tab space
+await '^CheckBox1 OnClick True$' "Space on the check box without the server"
+xdo key --delay 1 Tab 2
+await '^PickChar2 OnClick 2$' "the pick box without the server"
+xdo key Tab
+await '^Text1 OnEnter$'
+xdo key --delay 30 k a
+await '^Text1 text かきka$' "letters typed directly into the control that takes text"
+
+# --- It comes back: keys go through it again. The program reconnects when
+# it hears of the new server, which may be a moment after the engine is up.
+start_ibus 2
+got=""
+for attempt in 1 2 3 4 5; do
+  xdo key --delay 30 k a Return
+  if e2e_wait_line "$out" "^Text1 text かきka(ka)*か\$" 2 >/dev/null; then
+    got=yes
+    break
+  fi
+done
+[ -n "$got" ] || e2e_fail "no か after the input method's server came back"
+
+# --- The window closes normally.
+e2e_close_window "$id" || e2e_fail "could not send WM_DELETE_WINDOW to $id"
+e2e_wait_exit "$probe_pid" 5 || e2e_fail "the probe did not exit after WM_DELETE_WINDOW"
+[ "$E2E_STATUS" -eq 0 ] || e2e_fail "the probe exited with $E2E_STATUS, not 0"
+await '^locale C$' "the program's own locale left as it was (C)"
+if grep -q '^X error' "$E2E_TMP/probe.err"; then e2e_fail "the probe caused X protocol errors"; fi
+echo "PASS"

@@ -1,0 +1,196 @@
+// A form for the input-method test on the X11 backend: a pick box, a check
+// box, a second pick box and a control that takes text, in that tab order. Each event
+// is printed as one line so that a script driving the window with xdotool
+// can wait for it:
+//
+//   ready 0x<window id>          the window is mapped and holds the focus
+//   <control> OnEnter
+//   PickChar1 OnClick <SelChar>  (also PickChar2)
+//   CheckBox1 OnClick <Checked>
+//   Text1 text <all text so far> after each whole character it receives
+//   note 0x<window id>           F2 opened the note window, focused
+//   Note text <all text so far>
+//   note closed                  the note window was closed and freed
+//   locale <name>                at the end: the program's own locale
+//
+// F2 opens a second window, the note, whose only control takes text;
+// closing it (WM_DELETE_WINDOW) frees it at once, so text an input method
+// commits for it afterwards finds no window. Exit status: 0 when the main
+// window was closed, 2 without a display, 3 when the display is lost.
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include "component/PickChar.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
+#include "platform/backend/x11/X11Backend.h"
+
+namespace {
+
+using namespace pickchar;
+
+void Say(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string WindowLine(const char* what, const TCustomForm& form) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s 0x%lx", what, TX11Backend::WindowId(*form.NativeWindow()));
+    return line;
+}
+
+// A control that takes text: what it receives is printed whole after each
+// complete character.
+class TTextProbe : public TCustomControl {
+public:
+    explicit TTextProbe(TComponent* AOwner) : TCustomControl(AOwner) { SetTabStop(true); }
+    bool TakesTextInput() const override { return true; }
+
+protected:
+    std::int64_t GetDlgCode() const override { return DLGC_WANTCHARS; }
+    void KeyPress(TChar& Key) override {
+        TCustomControl::KeyPress(Key);
+        if (Key < 0x20) return;
+        FText.push_back(static_cast<char>(Key));
+        FPending = (Key & 0xC0) == 0xC0 ? (Key >= 0xF0 ? 3 : Key >= 0xE0 ? 2 : 1) : FPending > 0 ? FPending - 1 : 0;
+        if (FPending == 0) Say(Name() + " text " + FText);
+    }
+    void Paint() override {
+        Canvas()->Brush()->SetColor(clWindow);
+        Canvas()->FillRect(ClientRect());
+    }
+
+private:
+    std::string FText;
+    int FPending = 0;  // continuation bytes still to come
+};
+
+void Report(TWinControl* control) {
+    control->SetOnEnter([control](TObject*) { Say(control->Name() + " OnEnter"); });
+}
+
+class TNoteForm : public TForm {
+public:
+    explicit TNoteForm(TComponent* AOwner) : TForm(AOwner) {
+        SetCaption("note");
+        SetBounds(520, 107, 200, 60);
+        auto* text = new TTextProbe(this);
+        text->SetName("Note");
+        text->SetParent(this);
+        text->SetBounds(8, 8, 180, 40);
+    }
+
+    void WndProc(TMessage& message) override {
+        TForm::WndProc(message);
+        if (message.Msg == CM_ACTIVATE && !FReady) {
+            FReady = true;
+            Say(WindowLine("note", *this));
+        }
+    }
+
+private:
+    bool FReady = false;
+};
+
+constexpr std::uint32_t FreeNote = 0x0401;  // a message of the probe's own
+
+class TProbeForm : public TForm {
+public:
+    explicit TProbeForm(TComponent* AOwner) : TForm(AOwner) {
+        SetCaption("input method probe");
+        SetBounds(200, 107, 300, 120);
+        auto* yesNo = new TPickChar(this);
+        yesNo->SetName("PickChar1");
+        yesNo->SetParent(this);
+        yesNo->SetBounds(8, 8, 120, 18);
+        yesNo->SetSelectStr("1 : Yes, 0 : No, Y : Yes, N : No");
+        yesNo->SetCaption("&PickChar1");
+        auto* check = new TCheckBox(this);
+        check->SetName("CheckBox1");
+        check->SetParent(this);
+        check->SetBounds(8, 32, 120, 17);
+        check->SetCaption("&CheckBox1");
+        check->SetTabStop(true);
+        check->SetOnClick([check](TObject*) { Say(std::string("CheckBox1 OnClick ") + (check->Checked() ? "True" : "False")); });
+        Report(check);
+        auto* days = new TPickChar(this);
+        days->SetName("PickChar2");
+        days->SetParent(this);
+        days->SetBounds(8, 56, 120, 18);
+        days->SetBoxType(pctDayOfWeek);
+        days->SetCaption("&Day");
+        for (TPickChar* box : {yesNo, days}) {
+            box->SetOnClick([box](TObject*) {
+                Say(box->Name() + " OnClick " + std::string(1, static_cast<char>(box->SelChar())));
+            });
+            Report(box);
+        }
+        auto* text = new TTextProbe(this);
+        text->SetName("Text1");
+        text->SetParent(this);
+        text->SetBounds(8, 80, 280, 30);
+        Report(text);
+        SetOnKeyDown([this](TObject*, TWord& key, TShiftState) {
+            if (key == VK_F1 + 1) OpenNote();
+        });
+        SetKeyPreview(true);
+    }
+
+    void WndProc(TMessage& message) override {
+        if (message.Msg == FreeNote) {
+            delete FNote;
+            FNote = nullptr;
+            Say("note closed");
+            return;
+        }
+        TForm::WndProc(message);
+        // Activation comes with the window's first FocusIn, so the window
+        // is mapped and focused by then.
+        if (message.Msg == CM_ACTIVATE && !FReady) {
+            FReady = true;
+            Say(WindowLine("ready", *this));
+        }
+    }
+
+private:
+    void OpenNote() {
+        if (FNote != nullptr) return;
+        FNote = new TNoteForm(this);
+        FNote->SetOnClose([this](TObject*) { Application->PostMessage(this, FreeNote); });
+        FNote->Show();
+    }
+
+    TNoteForm* FNote = nullptr;
+    bool FReady = false;
+};
+
+TProbeForm* ProbeForm = nullptr;
+
+}  // namespace
+
+int main(int argc, char**) {
+    if (argc > 1) {
+        std::fprintf(stderr, "usage: x11_input_method_probe\n");
+        return 2;
+    }
+    std::string error;
+    std::unique_ptr<TBackend> backend = CreateX11Backend(error);
+    if (backend == nullptr) {
+        std::fprintf(stderr, "x11_input_method_probe: %s\n", error.c_str());
+        return 2;
+    }
+    SetBackend(std::move(backend));
+    Application->Initialize();
+    Application->SetTitle("x11_input_method_probe");
+    Application->CreateForm(ProbeForm);
+    Application->Run();
+    // The input method opened in the user's character-type locale, and the
+    // program's own locale is still the one it started in.
+    const char* locale = std::setlocale(LC_ALL, nullptr);
+    Say(std::string("locale ") + (locale != nullptr ? locale : "?"));
+    return 0;
+}
