@@ -50,15 +50,16 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
         FScale = choice.Scale;
     }
     // One round trip for all of them.
-    std::array<char*, 8> names{const_cast<char*>("WM_PROTOCOLS"),
+    std::array<char*, 9> names{const_cast<char*>("WM_PROTOCOLS"),
                                const_cast<char*>("WM_DELETE_WINDOW"),
                                const_cast<char*>("UTF8_STRING"),
                                const_cast<char*>("_NET_WM_NAME"),
                                const_cast<char*>("_NET_WM_WINDOW_TYPE"),
                                const_cast<char*>("_NET_WM_WINDOW_TYPE_NORMAL"),
                                const_cast<char*>("_NET_WM_WINDOW_TYPE_TOOLTIP"),
-                               const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG")};
-    std::array<Atom, 8> atoms{};
+                               const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG"),
+                               const_cast<char*>("XIM_SERVERS")};
+    std::array<Atom, 9> atoms{};
     XInternAtoms(FDisplay, names.data(), static_cast<int>(names.size()), False, atoms.data());
     WM_PROTOCOLS = atoms[0];
     WM_DELETE_WINDOW = atoms[1];
@@ -68,9 +69,16 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
     NET_WM_WINDOW_TYPE_NORMAL = atoms[5];
     NET_WM_WINDOW_TYPE_TOOLTIP = atoms[6];
     NET_WM_WINDOW_TYPE_DIALOG = atoms[7];
+    XIM_SERVERS = atoms[8];
     FDirectPixels = CheckDirectPixels();
     FInputMethod.OnDestroyed = [this] {
         for (auto& [id, window] : FWindows) window->InputMethodGone();
+        // A server that starts lists itself in this property of the root.
+        const Window root = XRootWindow(FDisplay, FScreen);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(FDisplay, root, &attributes) != 0) {
+            XSelectInput(FDisplay, root, attributes.your_event_mask | PropertyChangeMask);
+        }
     };
     FInputMethod.OnOpened = [this] {
         for (auto& [id, window] : FWindows) window->CreateInputContext();
@@ -190,9 +198,13 @@ void TX11Connection::Dispatch(XEvent& event) {
     }
     // The keys of our windows meet the input method only when the form
     // takes them (TX11Keyboard::Translate); everything else now, such as
-    // the input method's own messages, the events of its windows, and the
-    // root window's list of servers that Xlib watches while one is gone.
+    // the input method's own messages and the events of its windows.
     if (!(key && window != nullptr) && XFilterEvent(&event, 0) == True) return;
+    if (event.type == PropertyNotify && event.xproperty.atom == XIM_SERVERS &&
+        event.xproperty.window == XRootWindow(FDisplay, FScreen)) {
+        FInputMethod.ServersChanged();
+        return;
+    }
     // Anything else, such as the completion events of MIT-SHM uploads,
     // needs nothing of us.
     if (window != nullptr) window->HandleEvent(event);

@@ -48,6 +48,7 @@ public:
     Atom NET_WM_WINDOW_TYPE_NORMAL = 0;
     Atom NET_WM_WINDOW_TYPE_TOOLTIP = 0;
     Atom NET_WM_WINDOW_TYPE_DIALOG = 0;
+    Atom XIM_SERVERS = 0;
 
     TX11InputMethod& InputMethod() { return FInputMethod; }
     // The window that holds the X focus, if one of ours does.

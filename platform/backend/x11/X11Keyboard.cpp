@@ -41,12 +41,6 @@ private:
 // --- TX11InputMethod --------------------------------------------------------------------
 
 void TX11InputMethod::Close() {
-    if (FWatching) {
-        const TUserCharTypeLocale locale;
-        XUnregisterIMInstantiateCallback(FDisplay, nullptr, nullptr, nullptr, &TX11InputMethod::Instantiated,
-                                         reinterpret_cast<XPointer>(this));
-        FWatching = false;
-    }
     if (FMethod != nullptr) XCloseIM(FMethod);
     FMethod = nullptr;
 }
@@ -67,15 +61,16 @@ bool TX11InputMethod::Needed() {
 void TX11InputMethod::Open() {
     {
         const TUserCharTypeLocale locale;
-        if (OpenHere()) return;
+        if (OpenHere(true)) return;
     }
-    OpenHere();
+    OpenHere(true);
 }
 
-bool TX11InputMethod::OpenHere() {
+// The method XMODIFIERS names, else (`builtInToo`) Xlib's built-in one.
+bool TX11InputMethod::OpenHere(bool builtInToo) {
     if (XSupportsLocale() == False) return false;
     if (XSetLocaleModifiers("") != nullptr) FMethod = XOpenIM(FDisplay, nullptr, nullptr, nullptr);
-    if (FMethod == nullptr && XSetLocaleModifiers("@im=none") != nullptr) {
+    if (FMethod == nullptr && builtInToo && XSetLocaleModifiers("@im=none") != nullptr) {
         FMethod = XOpenIM(FDisplay, nullptr, nullptr, nullptr);
     }
     if (FMethod == nullptr) return false;
@@ -113,37 +108,26 @@ bool TX11InputMethod::OpenHere() {
 void TX11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
     auto* method = reinterpret_cast<TX11InputMethod*>(self);
     method->FMethod = nullptr;
+    method->FServerGone = true;
     if (method->OnDestroyed) method->OnDestroyed();
-    method->WatchForServer();
 }
 
-// Xlib watches the root window's list of input method servers and calls
-// back when one for these modifiers appears, such as the same server
-// started again.
-void TX11InputMethod::WatchForServer() {
-    if (FWatching) return;
-    const TUserCharTypeLocale locale;
-    FWatching = XRegisterIMInstantiateCallback(FDisplay, nullptr, nullptr, nullptr, &TX11InputMethod::Instantiated,
-                                               reinterpret_cast<XPointer>(this)) == True;
-}
-
-void TX11InputMethod::Instantiated(Display*, XPointer self, XPointer) {
-    auto* method = reinterpret_cast<TX11InputMethod*>(self);
-    if (method->FMethod != nullptr) return;
+// Only the server that went away is waited for: the built-in method would
+// stand in for it for good.
+void TX11InputMethod::ServersChanged() {
+    if (!FServerGone || FMethod != nullptr) return;
     {
         const TUserCharTypeLocale locale;
-        if (!method->OpenHere()) return;
-        XUnregisterIMInstantiateCallback(method->FDisplay, nullptr, nullptr, nullptr,
-                                         &TX11InputMethod::Instantiated, self);
-        method->FWatching = false;
+        if (!OpenHere(false)) return;
     }
-    if (method->OnOpened) method->OnOpened();
+    FServerGone = false;
+    if (OnOpened) OnOpened();
 }
 
 // --- TX11Keyboard -----------------------------------------------------------------------
 
-TX11Keyboard::TX11Keyboard(TX11InputMethod& method, Display* display, Window window, TWindowEvents& events)
-    : FMethod(method), FDisplay(display), FWindow(window), FEvents(events) {
+TX11Keyboard::TX11Keyboard(TX11InputMethod& method, Window window, TWindowEvents& events)
+    : FMethod(method), FWindow(window), FEvents(events) {
     FHeldKeys.fill(-1);
 }
 
@@ -202,12 +186,12 @@ bool TX11Keyboard::IsHandedBack(const XKeyEvent& key) {
 // Whether the input method takes the key. What it answers while Xlib waits
 // for it is dispatched at once, so a key it hands back is filtered before
 // any other.
-bool TX11Keyboard::Filter(const XKeyEvent& key) {
+bool TX11Keyboard::Filter(const XKeyEvent& key, bool again) {
     XEvent event{};
     event.xkey = key;
     bool taken = XFilterEvent(&event, 0) == True;
-    if (!taken && FMarkLeft) taken = XFilterEvent(&event, 0) == True;
-    FMarkLeft = false;
+    if (!taken && again && FMarkLeft) taken = XFilterEvent(&event, 0) == True;
+    if (again) FMarkLeft = false;
     if (!taken) return false;
     constexpr std::size_t Remembered = 64;
     if (FTaken.size() == Remembered) FTaken.pop_front();
@@ -240,17 +224,16 @@ void TX11Keyboard::FocusOut() {
 }
 
 // A key the method hands back, and a commit, is filtered as it is read:
-// Xlib takes the next filtered key for it.
+// Xlib takes the next filtered key for it. Should the mark be gone all the
+// same, the method takes the key again and hands it back once more.
 void TX11Keyboard::KeyArrived(const XKeyEvent& key) {
     const bool handedBack = FContext != nullptr && ((key.type == KeyPress && key.keycode == 0) || IsHandedBack(key));
-    if (handedBack) {
-        if (FInputMethodEnabled) {
-            XEvent event{};
-            event.xkey = key;
-            XFilterEvent(&event, 0);
-        } else {
-            FMarkLeft = true;
-        }
+    if (handedBack && !FInputMethodEnabled) FMarkLeft = true;
+    if (handedBack && FInputMethodEnabled && key.keycode != 0 && Filter(key, false)) return;
+    if (handedBack && FInputMethodEnabled && key.keycode == 0) {
+        XEvent event{};
+        event.xkey = key;
+        XFilterEvent(&event, 0);
     }
     FEvents.Key(std::make_shared<TX11Key>(key, FFocusEpoch, handedBack));
 }
@@ -310,7 +293,7 @@ TKeyTranslation TX11Keyboard::Pressed(const TX11Key& native) {
     }
     // Taken, the key comes back as further events: handed back, or as a
     // commit.
-    if (FContext != nullptr && FInputMethodEnabled && !native.HandedBack && Filter(key)) return result;
+    if (FContext != nullptr && FInputMethodEnabled && !native.HandedBack && Filter(key, true)) return result;
     const TWord vk = VirtualKeyOf(key);
     XKeyEvent lookup = key;
     lookup.state = X11LookupState(key.state, vk);
@@ -331,7 +314,7 @@ TKeyTranslation TX11Keyboard::Released(const TX11Key& native) {
     TKeyTranslation result;
     const XKeyEvent& key = native.Event;
     if (key.keycode >= FHeldKeys.size() || FHeldKeys[key.keycode] < 0) {
-        if (FContext != nullptr && FInputMethodEnabled && !native.HandedBack) Filter(key);
+        if (FContext != nullptr && FInputMethodEnabled && !native.HandedBack) Filter(key, true);
         return result;
     }
     const auto vk = static_cast<TWord>(FHeldKeys[key.keycode]);

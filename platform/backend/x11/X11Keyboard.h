@@ -52,10 +52,13 @@ public:
     XIM Handle() const { return FMethod; }
     XIMStyle Style() const { return FStyle; }
     // Runs when the input method's server went away; Xlib has freed the
-    // contexts by then. Keys go on arriving directly.
+    // contexts by then. Keys go on arriving directly, and the connection
+    // watches the root window's list of servers (ServersChanged).
     std::function<void()> OnDestroyed;
-    // Runs when a server of the input method came back and the method
-    // opened again, so the windows make their contexts anew.
+    // The list of input method servers changed: after the server went away,
+    // the method opens again if its server is back, and then OnOpened runs,
+    // so the windows make their contexts anew.
+    void ServersChanged();
     std::function<void()> OnOpened;
     // Dispatches the events Xlib holds already, without reading more: what
     // the input method answered while a call waited for it.
@@ -63,16 +66,14 @@ public:
 
 private:
     void Open();
-    bool OpenHere();
-    void WatchForServer();
+    bool OpenHere(bool builtInToo);
     static void Destroyed(XIM, XPointer self, XPointer);
-    static void Instantiated(Display*, XPointer self, XPointer);
 
     Display* FDisplay;
     XIM FMethod = nullptr;
     XIMStyle FStyle = 0;
     bool FTried = false;
-    bool FWatching = false;  // for a server to come back
+    bool FServerGone = false;  // until it comes back
 };
 
 // A key event of one window as the server reported it.
@@ -93,7 +94,7 @@ public:
 // release means.
 class TX11Keyboard {
 public:
-    TX11Keyboard(TX11InputMethod& method, Display* display, Window window, TWindowEvents& events);
+    TX11Keyboard(TX11InputMethod& method, Window window, TWindowEvents& events);
     ~TX11Keyboard() { Release(); }
     TX11Keyboard(const TX11Keyboard&) = delete;
     TX11Keyboard& operator=(const TX11Keyboard&) = delete;
@@ -117,14 +118,14 @@ public:
 private:
     TKeyTranslation Pressed(const TX11Key& key);
     TKeyTranslation Released(const TX11Key& key);
-    bool Filter(const XKeyEvent& key);
+    // `again`: for a key of the user's, offered twice when a mark may be left.
+    bool Filter(const XKeyEvent& key, bool again);
     bool IsHandedBack(const XKeyEvent& key);
     std::string Reset();
     TWord VirtualKeyOf(XKeyEvent& key) const;
     std::string LookupChars(XKeyEvent& key);
 
     TX11InputMethod& FMethod;
-    Display* FDisplay;
     Window FWindow;
     TWindowEvents& FEvents;
     XIC FContext = nullptr;

@@ -71,7 +71,7 @@ TX11Window::TX11Window(TX11Connection& connection, const TNativeWindowParams& pa
                             static_cast<unsigned>(FWidth),
                             static_cast<unsigned>(FHeight), 0, CopyFromParent, InputOutput, nullptr,
                             CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask, &attributes);
-    FKeyboard = std::make_unique<TX11Keyboard>(connection.InputMethod(), d, FWindow, events);
+    FKeyboard = std::make_unique<TX11Keyboard>(connection.InputMethod(), FWindow, events);
 
     Atom protocols[] = {connection.WM_DELETE_WINDOW};
     XSetWMProtocols(d, FWindow, protocols, 1);
