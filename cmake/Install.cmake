@@ -54,6 +54,7 @@ set(_pickchar_public_headers
   platform/backend/Backend.h
   platform/backend/DeviceScale.h
   platform/backend/headless/HeadlessBackend.h
+  platform/backend/headless/HeadlessInputMethod.h
   platform/backend/x11/X11Backend.h
   platform/backend/x11/X11Translations.h
   component/PickChar.h)
