@@ -32,6 +32,7 @@
 #   e2e_collapse_repeats L1 L2     filter: a run of L1/L2 pairs becomes one pair
 #   e2e_check_lines EXPECTED ACTUAL  fails with a diff unless the files are equal
 #   e2e_fail MESSAGE               reports, shows the programs' errors, exits 1
+#   e2e_start_session_bus          a private session bus; exports DBUS_SESSION_BUS_ADDRESS
 #   e2e_start_a11y_buses           a private session bus and the accessibility bus
 #                                  launcher on it, accessibility off; exports
 #                                  DBUS_SESSION_BUS_ADDRESS, sets E2E_A11Y_ADDRESS
@@ -304,6 +305,19 @@ e2e_check_lines() {
     e2e_fail "the events differ from the expected ones (diff above)"
 }
 
+e2e_start_session_bus() {
+  e2e_require dbus-daemon setsid
+  # The bus writes its address on descriptor 3 once it listens. It leads a
+  # process group, so the services it starts on demand stop with it.
+  : >"$E2E_TMP/session.address"
+  setsid dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/session.address" \
+    >"$E2E_TMP/session-bus.out" 2>"$E2E_TMP/session-bus.err" </dev/null &
+  e2e_own_group $!
+  e2e_wait_lines "$E2E_TMP/session.address" 1 5 || e2e_fail "the session bus did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_TMP/session.address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
 e2e_a11y_call() {
   timeout 5 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "$@"
 }
@@ -316,14 +330,7 @@ e2e_start_a11y_buses() {
   unset PICKCHAR_ACCESSIBILITY GNOME_ACCESSIBILITY NO_AT_BRIDGE AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
   export GSETTINGS_BACKEND=memory XDG_RUNTIME_DIR="$E2E_TMP/runtime"
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-  # The session bus writes its address on descriptor 3 once it listens.
-  : >"$E2E_TMP/session.address"
-  dbus-daemon --session --nofork --nosyslog --print-address=3 3>"$E2E_TMP/session.address" \
-    >"$E2E_TMP/session-bus.out" 2>"$E2E_TMP/session-bus.err" &
-  E2E_PIDS+=($!)
-  e2e_wait_lines "$E2E_TMP/session.address" 1 5 || e2e_fail "the session bus did not start"
-  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$E2E_TMP/session.address")
-  export DBUS_SESSION_BUS_ADDRESS
+  e2e_start_session_bus
   e2e_spawn launcher "$launcher" --launch-immediately
   local launcher_pid=$E2E_PID
   E2E_A11Y_ADDRESS=""

@@ -26,7 +26,7 @@ probe=$1
 export PICKCHAR_E2E_BIN=$2
 
 e2e_init 80
-e2e_require Xvfb xdotool xprop timeout dbus-launch ibus-daemon ibus
+e2e_require Xvfb xdotool xprop timeout ibus-daemon ibus
 [ -x "$probe" ] || e2e_fail "$probe is missing; build the target x11_input_method_probe"
 [ -n "${LOCPATH:-}" ] && [ -d "$LOCPATH/ja_JP.UTF-8" ] ||
   e2e_fail "the locale ja_JP.UTF-8 is not generated in LOCPATH='${LOCPATH:-}' (scripts/test makes it)"
@@ -35,8 +35,7 @@ e2e_require Xvfb xdotool xprop timeout dbus-launch ibus-daemon ibus
 sys_path=/usr/sbin:/usr/bin:/sbin:/bin
 
 e2e_start_xvfb
-eval "$(dbus-launch --sh-syntax)" || e2e_fail "dbus-launch could not start a session bus"
-e2e_own_group "$DBUS_SESSION_BUS_PID"
+e2e_start_session_bus
 export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache"
 mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
 # Anthy starts in Latin input; 0 is hiragana.
