@@ -10,6 +10,10 @@
       uses the actions and the selection as a screen reader would, and
       checks REPORTS (the demo's --echo-report output) for the OnClick each
       one fires; then calls with bad indexes
+  a11y_client.py defunct CONTROL
+      holds the controls of the a11y_defunct probe, has it free them by
+      writing "free" to CONTROL (its standard input), and checks that they
+      answer as defunct while the program goes on
 
 Every wait has a deadline; a failure names the step and what was seen.
 Debian's python3 is needed: python3-pyatspi lives there.
@@ -280,9 +284,53 @@ def session(window, reports, pid):
     print("PASS: the tree, the events of keys, the actions, the selection and bad indexes")
 
 
+def defunct(control):
+    """Frees the probe's controls while holding them, through CONTROL (the
+    probe's standard input), and checks what their references answer."""
+    global pyatspi
+    import pyatspi as module
+    pyatspi = module
+    app = find_application("a11y_defunct")
+    frame = app.getChildAtIndex(0)
+    step = "the probe's tree"
+    expect(step, [(c.getRoleName(), c.name) for c in (frame.getChildAtIndex(i) for i in range(frame.childCount))],
+           [("check box", "Doomed"), ("combo box", "Doomed2")])
+    check = frame.getChildAtIndex(0)
+    pick = frame.getChildAtIndex(1)
+    lst = pick.getChildAtIndex(0)
+    item = lst.getChildAtIndex(1)
+    expect(step + ": an item", item.name, "1 : Yes")
+    pyatspi.Registry.registerEventListener(listen, "object:state-changed:defunct", "object:children-changed")
+    pump(0.3)
+    EVENTS.clear()
+    with open(control, "w") as f:
+        f.write("free\n")
+    step = "freed while held"
+    wait_for(step + ": defunct events", lambda: sum(e[0] == "object:state-changed:defunct" and e[3] == 1
+                                                    for e in EVENTS) >= 4)
+    for held in (check, pick, lst, item):
+        try:
+            have = states(held)
+        except Exception:  # an error reply is an answer too
+            continue
+        if "defunct" not in have:
+            fail(step, f"a freed object answers the states {sorted(have)}")
+    for call in (lambda: check.name, lambda: item.name, lambda: check.queryAction().doAction(0),
+                 lambda: lst.querySelection().selectChild(0), lambda: pick.getChildAtIndex(0)):
+        try:
+            call()
+        except Exception:
+            pass
+    wait_for(step + ": the form has no children", lambda: frame.childCount == 0)
+    expect(step + ": the program still answers", frame.name, "Defunct probe")
+    print("PASS: freed controls answer as defunct and the program goes on")
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "offcheck":
         offcheck(sys.argv[2], int(sys.argv[3]))
+    elif len(sys.argv) == 3 and sys.argv[1] == "defunct":
+        defunct(sys.argv[2])
     elif len(sys.argv) == 5 and sys.argv[1] == "session":
         session(sys.argv[2], sys.argv[3], int(sys.argv[4]))
     else:

@@ -7,7 +7,9 @@
 #      tree, hears the events of Space and Tab pressed with xdotool on the
 #      real window, uses the actions and the selection and sees their
 #      OnClick in --echo-report, and calls with bad indexes; a second
-#      client that dies in the middle of its calls changes nothing;
+#      client that dies in the middle of its calls changes nothing; controls
+#      freed while a client holds them (tests/e2e/a11y_defunct) answer as
+#      defunct;
 #   3. the accessibility bus is lost mid-run: the program goes on as
 #      before, idle, and ends with status 0 on WM_DELETE_WINDOW.
 #
@@ -77,11 +79,28 @@ wait "$dying_pid" 2>/dev/null || true
 timeout 60 "$python" "$client" session "$id" "$E2E_TMP/demo-on.out" "$demo_pid" ||
   e2e_fail "accessibility on (above)"
 
+# --- Controls freed while a client holds them ----------------------------------
+probe=$(e2e_bin a11y_defunct) || exit 1
+mkfifo "$E2E_TMP/control"
+"$probe" <"$E2E_TMP/control" >"$E2E_TMP/defunct.out" 2>"$E2E_TMP/defunct.err" &
+defunct_pid=$!
+E2E_PIDS+=("$defunct_pid")
+exec 7>"$E2E_TMP/control"  # held open, so the probe reads no end of file
+timeout 40 "$python" "$client" defunct "$E2E_TMP/control" || e2e_fail "freed controls (above)"
+e2e_wait_line "$E2E_TMP/defunct.out" '^freed$' 5 >/dev/null || e2e_fail "the probe did not free its controls"
+probe_id=$(e2e_wait_window '^Defunct probe$') || e2e_fail "the probe's window is gone"
+e2e_close_window "$probe_id"
+e2e_wait_exit "$defunct_pid" 10 || e2e_fail "the probe did not end"
+[ "$E2E_STATUS" -eq 0 ] || e2e_fail "the probe ended with status $E2E_STATUS"
+exec 7>&-
+
 # --- 3. The accessibility bus lost mid-run ------------------------------------------
 kill -TERM "$bus_pid"
 for i in $(seq 40); do kill -0 "$bus_pid" 2>/dev/null || break; sleep 0.05; done
 sleep 0.3
 kill -0 "$demo_pid" 2>/dev/null || e2e_fail "the program ended when the accessibility bus went away"
+e2e_xdo windowfocus --sync "$id" || e2e_fail "the demo's window did not take the focus back"
+e2e_wait_focus "$id" || e2e_fail "the demo's window did not take the focus back"
 # The client's action left the focus on PickChar1.
 before=$(grep -c '^OnClick PickChar1$' "$E2E_TMP/demo-on.out" || true)
 e2e_xdo key --window "$id" space || e2e_fail "xdotool failed"
