@@ -1,6 +1,7 @@
 // A form of 1,000 pick boxes: reading it from a generated form resource
 // (Loaded included, so every box sizes itself by measuring its texts), and
-// a move of the focus on it, which every pick box answers with a repaint.
+// a move of the focus on it, which every pick box answers with a repaint,
+// at device scales 1 and 2.
 // The form is 2000 x 1000, a grid of 20 x 50 boxes, so every box is on it
 // and the paint is a real one.
 
@@ -13,6 +14,7 @@
 #include "platform/Forms.h"
 #include "platform/Reader.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/render/Surface.h"
 
 namespace pickchar {
 namespace {
@@ -80,17 +82,21 @@ BENCHMARK(BM_ReadThousandBoxForm)->Unit(benchmark::kMillisecond);
 
 // The focus moves on to the next box in tab order; the form tells every
 // control, every pick box invalidates itself, and the loop runs until the
-// queues are empty and the form is painted.
-void BM_FocusChangeThousandBoxes(benchmark::State& state) {
+// queues are empty and the form is painted, at a device scale (2: four
+// times the pixels, as on a display of 192 dpi).
+void FocusChangeThousandBoxes(benchmark::State& state, double scale) {
     InitBoxTypeStrings(EnglishLocale());
+    HeadlessBackend().SetScale(TDeviceScale::FromFactor(scale));
     TForm form(nullptr);
     ReadComponentResource(form, ThousandBoxForm());
     THeadlessDriver driver(form);
     form.Show();
     driver.ProcessMessages();
+    HeadlessBackend().SetScale({});
     auto* first = dynamic_cast<TPickChar*>(form.Components(0));
-    if (first == nullptr || !first->Focused() || form.NeedsPaint()) {
-        state.SkipWithError("the first pick box did not get the focus, or the form was not painted");
+    if (first == nullptr || !first->Focused() || form.NeedsPaint() ||
+        form.Surface().Width() != TDeviceScale::FromFactor(scale).Edge(form.Width())) {
+        state.SkipWithError("the first pick box did not get the focus, or the form was not painted at the scale");
         return;
     }
     const int presentsBefore = dynamic_cast<THeadlessWindow&>(*form.NativeWindow()).PresentCount();
@@ -104,7 +110,12 @@ void BM_FocusChangeThousandBoxes(benchmark::State& state) {
     const int presents = dynamic_cast<THeadlessWindow&>(*form.NativeWindow()).PresentCount() - presentsBefore;
     if (presents < static_cast<int>(state.iterations())) state.SkipWithError("a focus change painted nothing");
 }
+
+void BM_FocusChangeThousandBoxes(benchmark::State& state) { FocusChangeThousandBoxes(state, 1.0); }
 BENCHMARK(BM_FocusChangeThousandBoxes)->Unit(benchmark::kMillisecond);
+
+void BM_FocusChangeThousandBoxesAtScale2(benchmark::State& state) { FocusChangeThousandBoxes(state, 2.0); }
+BENCHMARK(BM_FocusChangeThousandBoxesAtScale2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pickchar

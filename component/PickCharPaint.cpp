@@ -109,9 +109,12 @@ void TPickChar::Paint() {
     TRect caption = CaptionRect();
 
     // Background; while pressed the box keeps it, so it looks pushed in.
+    // The box and the caption's rectangle cover the control between them
+    // (one of them is empty when the box is as wide as the control or
+    // wider), so each pixel is filled once.
     canvas.Brush()->SetColor(Color());
     canvas.Brush()->SetStyle(TBrushStyle::bsSolid);
-    canvas.FillRect(Rect(0, 0, Width(), Height()));
+    canvas.FillRect(caption);
     if (FPressState != pkPressed) canvas.Brush()->SetColor(FBoxColor);
     canvas.FillRect(box);
 

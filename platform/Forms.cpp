@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <tuple>
+#include <utility>
 
 #include "platform/ControlAccessible.h"
 #include "platform/Menus.h"
@@ -360,6 +362,12 @@ void TCustomForm::InvalidateRect(const TRect& rect) {
     if (FWindow == nullptr || ComponentState().Contains(TComponentStateItem::csDestroying)) return;
     TRect r = IntersectRect(rect, ClientRect());
     if (r.IsEmpty()) return;
+    constexpr std::size_t MaxDamage = 4096;
+    if (FDamage.size() >= MaxDamage) {
+        FDamage.clear();
+        FDamageAll = true;
+    }
+    if (!FDamageAll) FDamage.push_back(r);
     for (TRect& existing : FInvalid) {
         if (Touches(existing, r)) {
             existing = UnionRect(existing, r);
@@ -380,21 +388,101 @@ void TCustomForm::PaintInvalid() {
     if (FWindow == nullptr || FInvalid.empty()) return;
     std::vector<TRect> rects;
     rects.swap(FInvalid);
+    std::vector<TRect> damage;
+    damage.swap(FDamage);
+    const bool damageAll = std::exchange(FDamageAll, false);
     for (const TRect& r : rects) {
-        PaintRect(r);
+        PaintRect(r, damage, damageAll);
         FWindow->Present(r);
     }
 }
 
-void TCustomForm::PaintRect(const TRect& rect) {
+void TCustomForm::PaintRect(const TRect& rect, const std::vector<TRect>& damage, bool damageAll) {
     {
         TDeviceContext dc(&FWindow->BackBuffer(), TPoint{0, 0}, rect);
         const TCanvasDC attached(*FCanvas, &dc);
         FCanvas->Brush()->SetColor(Color());
         FCanvas->Brush()->SetStyle(TBrushStyle::bsSolid);
-        FCanvas->FillRect(rect);
+        for (const TRect& part : BackgroundParts(rect, damage, damageAll)) FCanvas->FillRect(part);
     }
     PaintChildren(*this, TPoint{0, 0}, rect);
+}
+
+namespace {
+
+bool RectBefore(const TRect& a, const TRect& b) {
+    return std::tie(a.Left, a.Top, a.Right, a.Bottom) < std::tie(b.Left, b.Top, b.Right, b.Bottom);
+}
+
+// `area` less the covers: cut in horizontal bands at the covers' top and
+// bottom edges, within a band the runs between them. `covers` sorted by
+// their left edges.
+void AddUncovered(const TRect& area, const std::vector<TRect>& covers, std::vector<TRect>& parts) {
+    std::vector<const TRect*> over;
+    for (const TRect& c : covers) {
+        if (!IntersectRect(c, area).IsEmpty()) over.push_back(&c);
+    }
+    std::vector<int> edges{area.Top, area.Bottom};
+    for (const TRect* c : over) {
+        edges.push_back(std::clamp(c->Top, area.Top, area.Bottom));
+        edges.push_back(std::clamp(c->Bottom, area.Top, area.Bottom));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+        const int top = edges[i];
+        const int bottom = edges[i + 1];
+        int x = area.Left;
+        for (const TRect* c : over) {
+            if (c->Top > top || c->Bottom < bottom) continue;  // not across this band
+            if (c->Left > x && x < area.Right) parts.push_back(Rect(x, top, std::min(c->Left, area.Right), bottom));
+            x = std::max(x, c->Right);
+        }
+        if (x < area.Right) parts.push_back(Rect(x, top, area.Right, bottom));
+    }
+}
+
+}  // namespace
+
+// Where the form's own colour must be painted in `rect`: what was
+// invalidated and whatever the controls that are painted over it without
+// covering it leave showing (they are painted again wherever they meet
+// `rect`, so what lies under them must be fresh), less what opaque
+// controls cover, which paint every pixel of their rectangles right after.
+// Parts of `rect` under no control that nobody invalidated already show
+// the background. A control that invalidated its own rectangle, opaque
+// and still there, needs none: on a form whose controls repaint
+// themselves, nothing between them is painted.
+std::vector<TRect> TCustomForm::BackgroundParts(const TRect& rect, const std::vector<TRect>& damage,
+                                                bool damageAll) const {
+    std::vector<TRect> covers;
+    std::vector<TRect> needs;
+    for (int i = 0; i < ControlCount(); ++i) {
+        const TControl* c = Controls(i);
+        if (!c->Visible()) continue;
+        const TRect r = IntersectRect(c->BoundsRect(), rect);
+        if (r.IsEmpty()) continue;
+        (c->ControlStyle().Contains(TControlStyleItem::csOpaque) ? covers : needs).push_back(r);
+    }
+    if (damageAll) {
+        needs.assign(1, rect);
+    } else {
+        std::vector<TRect> whole;  // the opaque controls' rectangles, whole
+        for (int i = 0; i < ControlCount(); ++i) {
+            const TControl* c = Controls(i);
+            if (c->Visible() && c->ControlStyle().Contains(TControlStyleItem::csOpaque)) whole.push_back(c->BoundsRect());
+        }
+        std::sort(whole.begin(), whole.end(), RectBefore);
+        for (const TRect& d : damage) {
+            const TRect r = IntersectRect(d, rect);
+            if (r.IsEmpty() || std::binary_search(whole.begin(), whole.end(), d, RectBefore)) continue;
+            needs.push_back(r);
+        }
+    }
+    std::sort(covers.begin(), covers.end(), [](const TRect& a, const TRect& b) { return a.Left < b.Left; });
+    std::vector<TRect> parts;
+    for (const TRect& n : needs) AddUncovered(n, covers, parts);
+    return parts;
 }
 
 void TCustomForm::PaintChildren(TWinControl& parent, TPoint origin, const TRect& clip) {

@@ -37,9 +37,9 @@ struct PICKCHAR_API TInputEvent {
 };
 
 // A top-level window. Its controls are rectangles of its native window;
-// the form paints them into the window's back buffer: the background, then
-// the controls in z-order, each clipped to itself and translated to its
-// origin. Left and Top are the screen position, Width and Height the size
+// the form paints them into the window's back buffer: the background where
+// it shows and something changed, then the controls in z-order, each
+// clipped to itself and translated to its origin. Left and Top are the screen position, Width and Height the size
 // of the client area.
 class PICKCHAR_API TCustomForm : public TWinControl {
 public:
@@ -111,7 +111,8 @@ private:
     void AccessibleShownChanged();
     void ControlDestroying(TControl* control);
     void CMDialogKey(TMessage& message);
-    void PaintRect(const TRect& rect);
+    void PaintRect(const TRect& rect, const std::vector<TRect>& damage, bool damageAll);
+    std::vector<TRect> BackgroundParts(const TRect& rect, const std::vector<TRect>& damage, bool damageAll) const;
     void PaintChildren(TWinControl& parent, TPoint origin, const TRect& clip);
     void HandleInput(const TInputEvent& event);
     void HandleKey(const TNativeKey& key);
@@ -141,6 +142,11 @@ private:
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
     std::vector<TRect> FInvalid;  // form client coordinates, disjoint enough to merge cheaply
+    // Every rectangle invalidated since the last paint, unmerged, for where
+    // the background must be painted again; all of it once there are too
+    // many to keep.
+    std::vector<TRect> FDamage;
+    bool FDamageAll = false;
     std::unique_ptr<TCanvas> FCanvas;
     TCloseEvent FOnClose;
 };

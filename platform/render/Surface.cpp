@@ -1,10 +1,15 @@
 #include "platform/render/Surface.h"
 
 #include <cairo.h>
+#include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/SysUtils.h"
@@ -28,13 +33,41 @@ void CheckSize(int width, int height) {
     }
 }
 
+void FreePixels(void* data) { std::free(data); }
+const cairo_user_data_key_t PixelsKey{};
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+// The pixels of a large surface in transparent huge pages where the kernel
+// grants them: a wide back buffer puts each of its rows on a page of its
+// own (a form 2000 logical pixels wide at scale 2 spans 16 KB a row), so a
+// control painting a rectangle of it touches a page per row, and with small
+// pages the misses of the address translation cost more than the pixels.
+// Null for a small surface or when memory is short; cairo allocates then.
+unsigned char* LargePixels(int stride, int height) {
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    if (bytes < HugePage) return nullptr;
+    void* data = nullptr;
+    if (posix_memalign(&data, HugePage, (bytes + HugePage - 1) / HugePage * HugePage) != 0) return nullptr;
+    madvise(data, bytes, MADV_HUGEPAGE);  // a hint: without it the pages are only smaller
+    return static_cast<unsigned char*>(data);
+}
+
 cairo_surface_t* CreateImage(int width, int height) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        std::string reason = cairo_status_to_string(cairo_surface_status(s));
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    unsigned char* data = stride > 0 ? LargePixels(stride, height) : nullptr;
+    cairo_surface_t* s = data != nullptr
+                             ? cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, width, height, stride)
+                             : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_status_t status = cairo_surface_status(s);
+    if (status == CAIRO_STATUS_SUCCESS && data != nullptr) {
+        status = cairo_surface_set_user_data(s, &PixelsKey, data, FreePixels);
+        if (status == CAIRO_STATUS_SUCCESS) data = nullptr;  // the surface frees them now
+    }
+    if (status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
+        std::free(data);
         throw Exception("Cannot create a surface of " + std::to_string(width) + " x " + std::to_string(height) +
-                        ": " + reason);
+                        ": " + cairo_status_to_string(status));
     }
     return s;
 }
@@ -72,6 +105,7 @@ void TSurface::Resize(int width, int height) {
     FStride = stride;
     FWidth = width;
     FHeight = height;
+    FLogicalBounds = FScale.Covering(Bounds());
 }
 
 TRect TSurface::ClipToSurface(const TRect& rect) const { return IntersectRect(rect, Bounds()); }
@@ -104,29 +138,53 @@ void TSurface::BlendMask(int x, int y, const std::uint8_t* alpha, int width, int
     const TRect r = ClipToSurface(IntersectRect(
         Rect(x, y, sat(static_cast<long long>(x) + width), sat(static_cast<long long>(y) + height)), clip));
     if (r.IsEmpty()) return;
-    const std::uint32_t sr = rgb & 0xFFu;
-    const std::uint32_t sg = (rgb >> 8) & 0xFFu;
-    const std::uint32_t sb = (rgb >> 16) & 0xFFu;
+    // (s * a + d * (255 - a)) / 255, rounded, per channel: red and blue in
+    // the two 16-bit halves of one word, green in another. No half can
+    // carry into the next: s * a + d * (255 - a) + 128 <= 65153, and adding
+    // its high byte stays below 65536.
+    const std::uint32_t source = ToPixel(rgb);
+    const std::uint32_t sourceRB = source & 0x00FF00FFu;
+    const std::uint32_t sourceG = source & 0x0000FF00u;
     for (int py = r.Top; py < r.Bottom; ++py) {
         const std::uint8_t* a = alpha + static_cast<std::ptrdiff_t>(py - y) * stride + (r.Left - x);
         std::uint32_t* d = Row(py) + r.Left;
-        for (int px = r.Left; px < r.Right; ++px, ++a, ++d) {
+        int px = r.Left;
+#if defined(__SSE2__)
+        // Four pixels at a time, each channel in a 16-bit lane: the same
+        // sums, which stay below 65536, so the same results.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(source)), zero);
+        const __m128i full = _mm_set1_epi16(255);
+        const __m128i half = _mm_set1_epi16(128);
+        auto mix = [&](__m128i dst, __m128i cov) {
+            __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, cov),
+                                                    _mm_mullo_epi16(dst, _mm_sub_epi16(full, cov))),
+                                      half);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        for (; px + 4 <= r.Right; px += 4, a += 4, d += 4) {
+            std::uint32_t four;
+            std::memcpy(&four, a, 4);
+            __m128i cov = _mm_cvtsi32_si128(static_cast<int>(four));
+            cov = _mm_unpacklo_epi8(cov, cov);
+            cov = _mm_unpacklo_epi16(cov, cov);  // each coverage byte four times
+            const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+            const __m128i lo = mix(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(cov, zero));
+            const __m128i hi = mix(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(cov, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        // No branch on the coverage, which changes from pixel to pixel:
+        // the formula gives the destination itself for 0 and the source for
+        // 255.
+        for (; px < r.Right; ++px, ++a, ++d) {
             const std::uint32_t cov = *a;
-            if (cov == 0) continue;
-            if (cov == 255) {
-                *d = 0xFF000000u | (sr << 16) | (sg << 8) | sb;
-                continue;
-            }
             const std::uint32_t inv = 255 - cov;
-            // (s * a + d * (255 - a)) / 255, rounded, per channel.
-            auto mix = [&](std::uint32_t s, std::uint32_t dst) {
-                const std::uint32_t t = s * cov + dst * inv + 128;
-                return (t + (t >> 8)) >> 8;
-            };
-            const std::uint32_t dr = mix(sr, (*d >> 16) & 0xFFu);
-            const std::uint32_t dg = mix(sg, (*d >> 8) & 0xFFu);
-            const std::uint32_t db = mix(sb, *d & 0xFFu);
-            *d = 0xFF000000u | (dr << 16) | (dg << 8) | db;
+            std::uint32_t rb = sourceRB * cov + (*d & 0x00FF00FFu) * inv + 0x00800080u;
+            rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+            std::uint32_t g = (sourceG >> 8) * cov + ((*d >> 8) & 0xFFu) * inv + 0x80u;
+            g = ((g + (g >> 8)) >> 8) & 0xFFu;
+            *d = 0xFF000000u | rb | (g << 8);
         }
     }
 }

@@ -34,9 +34,12 @@ public:
     // The device scale a canvas draws on this surface with: the window's,
     // for a back buffer; 1 for a surface of one's own.
     TDeviceScale Scale() const { return FScale; }
-    void SetScale(TDeviceScale scale) { FScale = scale; }
+    void SetScale(TDeviceScale scale) {
+        FScale = scale;
+        FLogicalBounds = scale.Covering(Bounds());
+    }
     // The logical rectangle the surface's pixels show.
-    TRect LogicalBounds() const { return FScale.Covering(Bounds()); }
+    const TRect& LogicalBounds() const { return FLogicalBounds; }
     // Keeps the pixels that both sizes share; new ones are white.
     void Resize(int width, int height);
 
@@ -74,6 +77,7 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     TDeviceScale FScale;
+    TRect FLogicalBounds;
 };
 
 }  // namespace pickchar

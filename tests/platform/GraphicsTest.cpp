@@ -366,6 +366,41 @@ TEST(SurfaceTest, StartsWhiteAndResizeKeepsTheSharedPixels) {
     EXPECT_EQ(surface.Pixel(0, 0), CLR_INVALID);
 }
 
+TEST(SurfaceTest, BlendMaskMixesEachChannelByTheCoverageRounded) {
+    // Every coverage over destinations of every kind, in rows whose widths
+    // leave remainders past any multiple of four, against the formula
+    // (s * a + d * (255 - a)) / 255 rounded, channel by channel.
+    const TColor source = 0x3C9AF0;
+    for (int width : {1, 3, 4, 7, 256, 259}) {
+        SCOPED_TRACE(width);
+        TSurface s(width, 2);
+        std::vector<std::uint8_t> mask(static_cast<std::size_t>(width) * 2);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < width; ++x) {
+                s.SetPixel(x, y, static_cast<TColor>((x * 0x010307 + y * 0x305020) & 0xFFFFFF));
+                mask[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>((x * 7 + y * 131) % 256);
+            }
+        }
+        std::vector<TColor> before;
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < width; ++x) before.push_back(s.Pixel(x, y));
+        }
+        s.BlendMask(0, 0, mask.data(), width, 2, width, s.Bounds(), source);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y * width + x);
+                const std::uint32_t a = mask[i];
+                TColor expected = 0;
+                for (unsigned shift = 0; shift < 24; shift += 8) {
+                    const std::uint32_t t = ((source >> shift) & 0xFF) * a + ((before[i] >> shift) & 0xFF) * (255 - a);
+                    expected |= ((t + 127) / 255) << shift;
+                }
+                ASSERT_EQ(Hex(s.Pixel(x, y)), Hex(expected)) << "at " << x << "," << y << " coverage " << a;
+            }
+        }
+    }
+}
+
 TEST(SurfaceTest, RefusesBadSizesWithAMessage) {
     for (auto [w, h] : {std::pair{-1, 10}, std::pair{10, -5}, std::pair{TSurface::MaxSide + 1, 1}}) {
         try {
