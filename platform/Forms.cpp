@@ -128,6 +128,9 @@ public:
         }
         FForm.FWindow->Present(rect);
     }
+    // Marking runs no user code either; the paint follows when the queues
+    // are empty.
+    void ScaleChanged() override { FForm.InvalidateRect(FForm.ClientRect()); }
     void Resized(int width, int height) override {
         TInputEvent e = Make(TInputEvent::TKind::Resize);
         e.Pos = TPoint{width, height};
@@ -801,6 +804,10 @@ public:
         if (FHint.FWindow != nullptr) FHint.FWindow->Present(rect);
     }
     void Resized(int, int) override {}
+    // Drawn for the old scale; shown again at the next pause.
+    void ScaleChanged() override {
+        if (Application != nullptr) Application->CancelHint();
+    }
 
 private:
     THintWindow& FHint;

@@ -76,6 +76,10 @@ public:
     // The window system resized the client area (logical pixels, rounded
     // up, so the form paints every device pixel).
     virtual void Resized(int width, int height) = 0;
+    // The window's device scale changed (the display's density did): the
+    // logical geometry is the same, the back buffer was resized to the new
+    // device size, and all of it must be painted again.
+    virtual void ScaleChanged() = 0;
 };
 
 struct PICKCHAR_API TNativeWindowParams {
@@ -91,7 +95,7 @@ struct PICKCHAR_API TNativeWindowParams {
 class PICKCHAR_API TNativeWindow {
 public:
     virtual ~TNativeWindow() = default;
-    // Device pixels per logical pixel; fixed for the window's life.
+    // Device pixels per logical pixel; ScaleChanged tells when it changes.
     virtual TDeviceScale Scale() const = 0;
     virtual void SetTitle(const std::string& title) = 0;
     virtual void SetBounds(const TRect& bounds) = 0;

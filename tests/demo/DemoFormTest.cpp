@@ -98,5 +98,30 @@ TEST(DemoFormAtScales, AtScaleTwoEveryPixelButTheGlyphsIsTheEnlargedPicture) {
     EXPECT_GT(inText, 100);
 }
 
+TEST(DemoFormAtScales, AWindowWhoseScaleChangesIsPaintedAgainAtTheNewOne) {
+    const TShown one = ShowMainForm(1.0, true);
+    const TShown two = ShowMainForm(2.0, true);
+    Application->CreateForm(MainForm);
+    std::unique_ptr<TMainForm> form(MainForm);
+    THeadlessDriver driver(*form);
+    form->Show();
+    driver.ProcessMessages();
+    auto& window = dynamic_cast<THeadlessWindow&>(*form->NativeWindow());
+    for (const TShown* want : {&two, &one}) {
+        window.SetScale(TDeviceScale::FromFactor(want == &two ? 2.0 : 1.0));
+        const TSurface& s = driver.Screenshot();
+        ASSERT_EQ(s.Width(), want->Width);
+        ASSERT_EQ(s.Height(), want->Height);
+        int differing = 0;
+        for (int y = 0; y < s.Height(); ++y) {
+            for (int x = 0; x < s.Width(); ++x) differing += s.Pixel(x, y) != want->Pixel(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0) << "at scale " << (want == &two ? 2 : 1);
+        EXPECT_EQ(form->BoundsRect(), Rect(200, 107, 400, 482)) << "the logical geometry stays";
+    }
+    form.reset();
+    MainForm = nullptr;
+}
+
 }  // namespace
 }  // namespace pickchar::demo

@@ -4,8 +4,8 @@
 # sets it. The window comes up at device scale 2 (400 x 750 at 400, 214),
 # its pixels equal --screenshot --scale 2, and clicks at device positions
 # reach the same controls as clicks at the logical ones on a display of
-# 96 dpi. Then PICKCHAR_SCALE and --scale come before Xft.dpi, a
-# fractional scale included.
+# 96 dpi. A running window follows a change of Xft.dpi (to 144 and back);
+# PICKCHAR_SCALE and --scale come before Xft.dpi and stay when it changes.
 #
 #   run_demo_scaled.sh DEMO HELPER_DIR
 #
@@ -115,8 +115,42 @@ R
 close_and_wait "$id" "$demo_pid"
 [ ! -s "$E2E_TMP/demo.err" ] || e2e_fail "$phase: the demo wrote to standard error"
 
-# PICKCHAR_SCALE, then --scale, come before Xft.dpi; 1.5 puts the form's
-# edges at round(1.5 * edge): 200 -> 300, 107 -> 161, 375 -> 563.
+# The window follows the display: Xft.dpi rewritten while the program runs
+# (144: the form's edges at round(1.5 * edge), 200 -> 300, 107 -> 161,
+# 375 -> 563), then back to 192, where it shows --screenshot --scale 2 again.
+wait_geometry() {
+  local id=$1 want=$2 i geometry=""
+  for i in $(seq 50); do
+    geometry=$(geometry_of "$id")
+    [ "$geometry" = "$want" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "$phase: the window is at x y w h = $geometry, not $want"
+}
+e2e_spawn follow env -u PICKCHAR_SCALE LANG=C "$demo"
+pid=$E2E_PID
+id=$(main_window)
+[ -n "$id" ] || e2e_fail "$phase: no window titled MainForm appeared"
+wait_geometry "$id" "400 214 400 750"
+phase="Xft.dpi: 192 -> 144"
+echo 'Xft.dpi: 144' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
+wait_geometry "$id" "300 161 300 563"
+phase="Xft.dpi: 144 -> 192"
+echo 'Xft.dpi: 192' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
+wait_geometry "$id" "400 214 400 750"
+differing=""
+for i in $(seq 50); do
+  e2e_screenshot "$id" "$E2E_TMP/followed.png"
+  differing=$(timeout 10 compare -metric AE "$E2E_TMP/followed.png" "$reference" null: 2>&1) || true
+  [ "$differing" = "0" ] && break
+  sleep 0.1
+done
+[ "$differing" = "0" ] || e2e_fail "$phase: the window's pixels differ from --screenshot --scale 2 ($differing pixels)"
+close_and_wait "$id" "$pid"
+phase="Xft.dpi: 192"
+
+# PICKCHAR_SCALE, then --scale, come before Xft.dpi, and stay when it
+# changes.
 for run in "PICKCHAR_SCALE=1.5:300 161 300 563" "--scale 1:200 107 200 375"; do
   how=${run%%:*}
   want=${run#*:}
@@ -131,6 +165,11 @@ for run in "PICKCHAR_SCALE=1.5:300 161 300 563" "--scale 1:200 107 200 375"; do
   [ -n "$id" ] || e2e_fail "$phase, $how: no window titled MainForm appeared"
   geometry=$(geometry_of "$id")
   [ "$geometry" = "$want" ] || e2e_fail "$phase, $how: the window is at x y w h = $geometry, not $want"
+  echo 'Xft.dpi: 96' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
+  sleep 0.3
+  geometry=$(geometry_of "$id")
+  [ "$geometry" = "$want" ] || e2e_fail "$phase, $how: after Xft.dpi changed the window is at $geometry, not $want"
+  echo 'Xft.dpi: 192' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
   close_and_wait "$id" "$pid"
 done
 echo "PASS"

@@ -51,6 +51,13 @@ void THeadlessWindow::SetBounds(const TRect& bounds) {
     FBackBuffer.Resize(DeviceSide(Scale(), bounds.Width()), DeviceSide(Scale(), bounds.Height()));
 }
 
+void THeadlessWindow::SetScale(TDeviceScale scale) {
+    if (scale == Scale()) return;
+    FBackBuffer.SetScale(scale);
+    FBackBuffer.Resize(DeviceSide(scale, FBounds.Width()), DeviceSide(scale, FBounds.Height()));
+    FEvents.ScaleChanged();
+}
+
 void THeadlessWindow::Hide() {
     FShown = false;
     if (FBackend.FFocused == this) {

@@ -50,6 +50,9 @@ public:
     void SetInputMethodEnabled(bool enabled) override { FInputMethodEnabled = enabled; }
     std::string EndComposition() override { return FInputMethod.Reset(); }
 
+    // The display's density changed: the back buffer takes the new scale
+    // and the window says so, as an X window does.
+    void SetScale(TDeviceScale scale);
     TWindowEvents& Events() { return FEvents; }
     const std::string& Title() const { return FTitle; }
     const TRect& Bounds() const { return FBounds; }

@@ -48,7 +48,12 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
         const TScaleChoice choice = FindDeviceScale(std::getenv(ScaleVariable), XResourceManagerString(FDisplay));
         if (!choice.Warning.empty()) std::fprintf(stderr, "%s\n", choice.Warning.c_str());
         FScale = choice.Scale;
+        FScaleFollowsDisplay = choice.Source != ScaleVariable;
     }
+    // A desktop that changes its density rewrites RESOURCE_MANAGER on the
+    // root. Ours is the connection's first selection there, so nothing is
+    // replaced.
+    if (FScaleFollowsDisplay) XSelectInput(FDisplay, XRootWindow(FDisplay, FScreen), PropertyChangeMask);
     // One round trip for all of them.
     std::array<char*, 9> names{const_cast<char*>("WM_PROTOCOLS"),
                                const_cast<char*>("WM_DELETE_WINDOW"),
@@ -200,14 +205,36 @@ void TX11Connection::Dispatch(XEvent& event) {
     // takes them (TX11Keyboard::Translate); everything else now, such as
     // the input method's own messages and the events of its windows.
     if (!(key && window != nullptr) && XFilterEvent(&event, 0) == True) return;
-    if (event.type == PropertyNotify && event.xproperty.atom == XIM_SERVERS &&
-        event.xproperty.window == XRootWindow(FDisplay, FScreen)) {
-        FInputMethod.ServersChanged();
+    if (event.type == PropertyNotify && event.xproperty.window == XRootWindow(FDisplay, FScreen)) {
+        if (event.xproperty.atom == XIM_SERVERS) FInputMethod.ServersChanged();
+        if (event.xproperty.atom == XA_RESOURCE_MANAGER && FScaleFollowsDisplay) ResourcesChanged();
         return;
     }
     // Anything else, such as the completion events of MIT-SHM uploads,
     // needs nothing of us.
     if (window != nullptr) window->HandleEvent(event);
+}
+
+// Read from the property itself: Xlib keeps the text it got with the
+// connection (XResourceManagerString) and never reads it again.
+void TX11Connection::ResourcesChanged() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(FDisplay, XRootWindow(FDisplay, FScreen), XA_RESOURCE_MANAGER, 0,
+                                          1L << 20, False, XA_STRING, &type, &format, &count, &after, &data);
+    std::string resources;
+    if (status == Success && data != nullptr && format == 8) resources.assign(reinterpret_cast<char*>(data), count);
+    if (data != nullptr) XFree(data);
+    const TDeviceScale scale = FindDeviceScale(nullptr, resources.c_str()).Scale;
+    if (scale == FScale) return;
+    FScale = scale;
+    const auto windows = FWindows;  // a window's answer may open or close others
+    for (auto& [id, window] : windows) {
+        if (FWindows.count(id) != 0) window->SetScale(scale);
+    }
 }
 
 void TX11Connection::ShowMessage(std::string_view title, std::string_view text) {

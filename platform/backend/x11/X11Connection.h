@@ -64,12 +64,17 @@ public:
 
 private:
     bool CheckDirectPixels() const;
+    // Xft.dpi changed on the root: every window to the new scale.
+    void ResourcesChanged();
     void Dispatch(XEvent& event);
     void ReapMessageBoxes();
 
     Display* FDisplay;
     int FScreen;
     TDeviceScale FScale;
+    // The scale comes from the display's Xft.dpi (or its default), not from
+    // the program or PICKCHAR_SCALE, so it follows the display's changes.
+    bool FScaleFollowsDisplay = false;
     TX11InputMethod FInputMethod;
     bool FDirectPixels = false;
     std::unordered_map<Window, TX11Window*> FWindows;

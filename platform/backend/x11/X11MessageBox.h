@@ -36,6 +36,7 @@ public:
     void CloseRequested() override { FDone = true; }
     void Exposed(const TRect& rect) override { FWindow->Present(rect); }
     void Resized(int, int) override { Paint(); }
+    void ScaleChanged() override { Paint(); }
 
 private:
     static constexpr int Margin = 12;

@@ -171,6 +171,26 @@ void TX11Window::SetBounds(const TRect& bounds) {
     if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
 }
 
+void TX11Window::SetScale(TDeviceScale scale) {
+    if (scale == FScale) return;
+    FScale = scale;
+    FWidth = DeviceSide(FScale, FBounds.Width());
+    FHeight = DeviceSide(FScale, FBounds.Height());
+    FBackBuffer.SetScale(FScale);
+    FBackBuffer.Resize(FWidth, FHeight);
+    // Device rectangles of the old scale.
+    FPresentOnMap = TRect{};
+    FShownOnMap = TRect{};
+    FClicks.Reset();
+    if (FConnection != nullptr) {
+        WriteNormalHints();
+        XMoveResizeWindow(FConnection->Dpy(), FWindow, FScale.Edge(FBounds.Left), FScale.Edge(FBounds.Top),
+                          static_cast<unsigned>(FWidth), static_cast<unsigned>(FHeight));
+        if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
+    }
+    FEvents.ScaleChanged();
+}
+
 void TX11Window::Show() {
     if (FShown) return;
     FShown = true;

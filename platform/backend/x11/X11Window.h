@@ -47,6 +47,9 @@ public:
     // Shown, and holding a presented picture until MapNotify comes.
     bool AwaitsMap() const { return FShown && !FMapped && !FPresentOnMap.IsEmpty(); }
     void HandleEvent(XEvent& event);
+    // The display's density changed: the same logical geometry at another
+    // device scale, a resize on the wire and everything painted again.
+    void SetScale(TDeviceScale scale);
     // The connection goes first: the X resources go with it.
     void Orphan();
     void InputMethodGone() { FKeyboard->InputMethodGone(); }
