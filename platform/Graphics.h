@@ -1,7 +1,12 @@
 #pragma once
 // Colours, fonts, brushes, pens and the canvas. The canvas draws on a device
 // context: a piece of an image surface (clipped and translated to a
-// control), or the screen context, which only measures text.
+// control), or the screen context, which only measures text. Everything a
+// canvas is given and measures is in logical pixels; on a surface of
+// device scale s it draws each fill to the device edges of its rectangle,
+// each one-pixel line (and focus dot) TDeviceScale::LineWidth() device
+// pixels thick, and text rendered at s times the resolution, so the
+// picture is the same at every scale, only finer.
 
 #include <cstdint>
 #include <initializer_list>
