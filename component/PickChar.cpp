@@ -519,13 +519,14 @@ void TPickChar::AdjustBounds() {
         TCanvas& canvas = *Canvas();
         const TCanvasDC screen(canvas);
         canvas.Font()->Assign(*FBoxFont);
-        FBoxWidth = canvas.TextWidth(FLongestItem) + frame;
+        // Saturated: a text wider than int holds keeps the box at the widest.
+        FBoxWidth = SatAdd(canvas.TextWidth(FLongestItem), frame);
         // A caption of several lines keeps the size it was given.
         if (Caption().find('\r') == std::string::npos) {
-            const int boxHeight = canvas.TextHeight(FLongestItem) + frame;
+            const int boxHeight = SatAdd(canvas.TextHeight(FLongestItem), frame);
             canvas.Font()->Assign(*Font());
-            newWidth = canvas.TextWidth(Caption()) + FBoxWidth + 2 * FMargin;
-            newHeight = std::max(boxHeight, canvas.TextHeight(Caption()) + 2 * FMargin);
+            newWidth = SatAdd(SatAdd(canvas.TextWidth(Caption()), FBoxWidth), 2 * FMargin);
+            newHeight = std::max(boxHeight, SatAdd(canvas.TextHeight(Caption()), 2 * FMargin));
         }
     }
     if (newWidth == Width() && newHeight == Height()) {

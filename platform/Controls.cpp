@@ -155,17 +155,19 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 TPoint TControl::FormOrigin() const {
-    TPoint p{0, 0};
+    // Summed in 64 bits, which only a chain of 2^32 parents could leave.
+    long long x = 0;
+    long long y = 0;
     for (const TControl* c = this; c != nullptr && c->FParent != nullptr; c = c->FParent) {
-        p.X += c->FLeft;
-        p.Y += c->FTop;
+        x += c->FLeft;
+        y += c->FTop;
     }
-    return p;
+    return TPoint{ClampToInt(x), ClampToInt(y)};
 }
 
 TRect TControl::FormRect() const {
     const TPoint o = FormOrigin();
-    return Rect(o.X, o.Y, o.X + FWidth, o.Y + FHeight);
+    return Bounds(o.X, o.Y, FWidth, FHeight);
 }
 
 void TControl::SetText(const TCaption& value) {
@@ -512,7 +514,7 @@ bool TWinControl::ContainsControl(const TControl* control) const {
 TControl* TWinControl::ControlAtPos(TPoint p, bool allowDisabled) const {
     auto hit = [&](TControl* c) {
         return c->Visible() && (allowDisabled || c->Enabled()) && c->BoundsRect().Contains(p) &&
-               c->HitTest(TPoint{p.X - c->Left(), p.Y - c->Top()});
+               c->HitTest(TPoint{SatSub(p.X, c->Left()), SatSub(p.Y, c->Top())});
     };
     // Windowed children lie above the parent's own drawing, the last inserted on top.
     for (auto it = FWinControls.rbegin(); it != FWinControls.rend(); ++it) {

@@ -100,7 +100,7 @@ public:
     void SetHeight(int value);
     // Moves and resizes in one step; the old and the new rectangle repaint.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
-    TRect BoundsRect() const { return Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight); }
+    TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
     TRect ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
     // The control's origin in the client coordinates of its form.
     TPoint FormOrigin() const;

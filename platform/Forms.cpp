@@ -350,7 +350,7 @@ void TCustomForm::HandleNeeded() {
     if (FWindow != nullptr) return;
     TNativeWindowParams params;
     params.Title = Caption();
-    params.Bounds = BoundsRect();
+    params.Bounds = WindowBounds();
     FWindow = Backend().CreateNativeWindow(params, *FSink);
     UpdateHandles(true);
     InvalidateRect(ClientRect());
@@ -358,7 +358,21 @@ void TCustomForm::HandleNeeded() {
 
 void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (FWindow != nullptr) FWindow->SetBounds(BoundsRect());
+    if (FWindow != nullptr) FWindow->SetBounds(WindowBounds());
+}
+
+TRect TCustomForm::WindowBounds() {
+    bool limited = false;
+    const TRect bounds = LimitWindowBounds(Left(), Top(), Width(), Height(), limited);
+    if (limited && !FSizeLimitReported) {
+        FSizeLimitReported = true;
+        std::fprintf(stderr,
+                     "The form '%s' is %d x %d pixels, more than a window can be (%d in each direction); "
+                     "its window shows the top left %d x %d.\n",
+                     Name().c_str(), Width(), Height(), MaxWindowSide, bounds.Width(), bounds.Height());
+        std::fflush(stderr);
+    }
+    return bounds;
 }
 
 void TCustomForm::InvalidateRect(const TRect& rect) {
@@ -492,8 +506,9 @@ void TCustomForm::PaintChildren(TWinControl& parent, TPoint origin, const TRect&
     for (int i = 0; i < parent.ControlCount(); ++i) {
         TControl* c = parent.Controls(i);
         if (!c->Visible()) continue;
-        const TRect bounds = Rect(origin.X + c->Left(), origin.Y + c->Top(), origin.X + c->Left() + c->Width(),
-                                  origin.Y + c->Top() + c->Height());
+        // Saturated; a control whose edges saturate lies off the surface,
+        // so only exact origins reach the device context and the children.
+        const TRect bounds = Bounds(SatAdd(origin.X, c->Left()), SatAdd(origin.Y, c->Top()), c->Width(), c->Height());
         const TRect visible = IntersectRect(bounds, clip);
         if (visible.IsEmpty()) continue;
         TDeviceContext dc(&FWindow->BackBuffer(), TPoint{bounds.Left, bounds.Top}, visible);
@@ -667,8 +682,7 @@ TControl* TCustomForm::MouseTarget(TPoint p, TPoint& local) {
     while (true) {
         TControl* c = container->ControlAtPos(local, false);
         if (c == nullptr) return container;
-        local.X -= c->Left();
-        local.Y -= c->Top();
+        local = TPoint{SatSub(local.X, c->Left()), SatSub(local.Y, c->Top())};
         auto* w = dynamic_cast<TWinControl*>(c);
         if (w == nullptr) return c;
         container = w;
@@ -692,7 +706,7 @@ void TCustomForm::DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p) 
     if (capture != nullptr && GetParentForm(capture) == this) {
         target = capture;
         const TPoint o = capture->FormOrigin();
-        local = TPoint{p.X - o.X, p.Y - o.Y};
+        local = TPoint{SatSub(p.X, o.X), SatSub(p.Y, o.Y)};
     } else {
         target = MouseTarget(p, local);
     }
@@ -700,7 +714,7 @@ void TCustomForm::DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p) 
         TPoint hoverLocal;
         TControl* hover = MouseTarget(p, hoverLocal);
         SetMouseControl(hover);
-        Application->HintMouseMessage(hover, TPoint{Left() + p.X, Top() + p.Y});
+        Application->HintMouseMessage(hover, TPoint{SatAdd(Left(), p.X), SatAdd(Top(), p.Y)});
     }
     target->Perform(msg, ShiftToLParam(shift), PointToLParam(local));
 }
@@ -828,10 +842,12 @@ void THintWindow::ActivateHint(TPoint screenPos, const std::string& text) {
         Canvas()->Font()->Assign(*Font());
         Canvas()->DrawText(text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     }
-    const int w = r.Width() + 8;
-    const int h = r.Height() + 4;
+    const int w = SatAdd(r.Width(), 8);
+    const int h = SatAdd(r.Height(), 4);
     SetBounds(screenPos.X, screenPos.Y, w, h);
-    const TRect bounds = Rect(screenPos.X, screenPos.Y, screenPos.X + w, screenPos.Y + h);
+    // A hint taller than a window can be shows what fits.
+    bool limited = false;
+    const TRect bounds = LimitWindowBounds(screenPos.X, screenPos.Y, w, h, limited);
     if (FWindow == nullptr) {
         TNativeWindowParams params;
         params.Popup = true;
@@ -840,10 +856,11 @@ void THintWindow::ActivateHint(TPoint screenPos, const std::string& text) {
     } else {
         FWindow->SetBounds(bounds);
     }
-    TDeviceContext target(&FWindow->BackBuffer(), TPoint{0, 0}, Rect(0, 0, w, h));
+    const TRect client = Rect(0, 0, bounds.Width(), bounds.Height());
+    TDeviceContext target(&FWindow->BackBuffer(), TPoint{0, 0}, client);
     PaintControl(&target);
     FWindow->Show();
-    FWindow->Present(Rect(0, 0, w, h));
+    FWindow->Present(client);
 }
 
 void THintWindow::ReleaseHandle() {
@@ -1029,7 +1046,7 @@ void TApplication::HintMouseMessage(TControl* control, TPoint screenPos) {
     CancelHint();
     if (!FShowHint || control == nullptr || !control->ShowHint() || control->Hint().empty()) return;
     FHintControl = control;
-    FHintPos = TPoint{screenPos.X, screenPos.Y + 20};
+    FHintPos = TPoint{screenPos.X, SatAdd(screenPos.Y, 20)};
     FHintDue = Backend().Now() + FHintPause;
 }
 

@@ -103,6 +103,9 @@ private:
     friend class TApplication;
     class TEventSink;
 
+    // The bounds of the native window: the form's, within what a window
+    // can be. The first time the size must shrink, standard error says so.
+    TRect WindowBounds();
     void SetFocusedControl(TWinControl* control);
     void SetWindowFocus();
     void DefocusControl(TWinControl* control, bool removing);
@@ -139,6 +142,7 @@ private:
     bool FActive = false;
     TShiftState FButtons;  // mouse buttons held down
     bool FKeyPreview = false;
+    bool FSizeLimitReported = false;
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
     std::vector<TRect> FInvalid;  // form client coordinates, disjoint enough to merge cheaply

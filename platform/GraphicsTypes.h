@@ -4,6 +4,7 @@
 // them, so that no file of the graphics layer needs another's header to
 // name what it works with.
 
+#include <climits>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,18 @@
 namespace pickchar {
 
 // --- Geometry ---------------------------------------------------------------
+
+// Coordinates are ints, and each value a form resource gives is in range,
+// but their sums need not be: a control at Left 2147483600 with Width 1000
+// ends past the range. Sums and differences of coordinates therefore
+// saturate at the ends of int. A saturated edge lies far beyond every
+// surface (a side is at most 32767 pixels), so what it bounds is clipped
+// away as the exact edge would be.
+constexpr int ClampToInt(long long v) {
+    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+constexpr int SatAdd(int a, int b) { return ClampToInt(static_cast<long long>(a) + b); }
+constexpr int SatSub(int a, int b) { return ClampToInt(static_cast<long long>(a) - b); }
 
 struct PICKCHAR_API TPoint {
     int X = 0;
@@ -33,14 +46,18 @@ struct PICKCHAR_API TRect {
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
+    int Width() const { return SatSub(Right, Left); }
+    int Height() const { return SatSub(Bottom, Top); }
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     bool Contains(TPoint p) const { return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom; }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
 constexpr TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+// The rectangle of the given size at (left, top), its far edges saturated.
+constexpr TRect Bounds(int left, int top, int width, int height) {
+    return TRect{left, top, SatAdd(left, width), SatAdd(top, height)};
+}
 // left -= dx, right += dx, top -= dy, bottom += dy; negative values shrink.
 PICKCHAR_API void InflateRect(TRect& rect, int dx, int dy);
 PICKCHAR_API void OffsetRect(TRect& rect, int dx, int dy);

@@ -100,7 +100,7 @@ void TLabel::AdjustBounds() {
         Canvas()->DrawText(text, r, DT_CALCRECT | DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0));
     }
     int left = Left();
-    if (FAlignment == taRightJustify) left += Width() - r.Width();
+    if (FAlignment == taRightJustify) left = ClampToInt(static_cast<long long>(left) + Width() - r.Width());
     SetBounds(left, Top(), r.Width(), r.Height());
 }
 
@@ -307,9 +307,9 @@ void TCheckBox::Paint() {
 
     // The 13-pixel box, sunken, on the side away from the caption.
     constexpr int boxSize = 13;
-    const int boxTop = (client.Height() - boxSize) / 2;
-    const int boxLeft = FAlignment == taRightJustify ? 0 : client.Right - boxSize;
-    TRect box = Rect(boxLeft, boxTop, boxLeft + boxSize, boxTop + boxSize);
+    const int boxTop = ClampToInt((static_cast<long long>(client.Height()) - boxSize) / 2);
+    const int boxLeft = FAlignment == taRightJustify ? 0 : SatSub(client.Right, boxSize);
+    TRect box = Bounds(boxLeft, boxTop, boxSize, boxSize);
     c.Brush()->SetColor((FPressed || !Enabled()) ? clBtnFace : clWindow);
     c.FillRect(box);
     TRect frame = box;
@@ -319,19 +319,21 @@ void TCheckBox::Paint() {
         c.Pen()->SetColor(FState == TCheckBoxState::cbGrayed || !Enabled() ? clBtnShadow : clWindowText);
         // A tick of three pixels' thickness.
         for (int i = 0; i < 3; ++i) {
-            c.Polyline({{box.Left + 3, box.Top + 5 + i}, {box.Left + 5, box.Top + 7 + i}, {box.Left + 10, box.Top + 2 + i}});
+            c.Polyline({{SatAdd(box.Left, 3), SatAdd(box.Top, 5 + i)},
+                        {SatAdd(box.Left, 5), SatAdd(box.Top, 7 + i)},
+                        {SatAdd(box.Left, 10), SatAdd(box.Top, 2 + i)}});
         }
     }
 
     // The caption beside the box, its accelerator underlined.
-    TRect text = FAlignment == taRightJustify ? Rect(box.Right + 4, 0, client.Right, client.Bottom)
-                                              : Rect(0, 0, box.Left - 4, client.Bottom);
+    TRect text = FAlignment == taRightJustify ? Rect(SatAdd(box.Right, 4), 0, client.Right, client.Bottom)
+                                              : Rect(0, 0, SatSub(box.Left, 4), client.Bottom);
     c.Font()->Assign(*Font());
     c.Brush()->SetStyle(TBrushStyle::bsClear);
     TRect measured = text;
     c.DrawText(Caption(), measured, DT_CALCRECT | DT_SINGLELINE);
-    TRect drawn = Rect(text.Left, (client.Height() - measured.Height()) / 2, text.Left + measured.Width(),
-                       (client.Height() - measured.Height()) / 2 + measured.Height());
+    const int textTop = ClampToInt((static_cast<long long>(client.Height()) - measured.Height()) / 2);
+    TRect drawn = Bounds(text.Left, textTop, measured.Width(), measured.Height());
     if (!Enabled()) c.Font()->SetColor(clGrayText);
     TRect r = drawn;
     c.DrawText(Caption(), r, DT_SINGLELINE);

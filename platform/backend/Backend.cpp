@@ -2,6 +2,8 @@
 
 #include <errno.h>
 
+#include <algorithm>
+
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/x11/X11Backend.h"
 
@@ -42,5 +44,12 @@ void ChooseBackend(std::optional<TDeviceScale> scale) {
 }
 
 void MessageBeep(unsigned) { Backend().Beep(); }
+
+TRect LimitWindowBounds(int left, int top, int width, int height, bool& sizeLimited) {
+    sizeLimited = width > MaxWindowSide || height > MaxWindowSide;
+    const int w = std::clamp(width, 0, MaxWindowSide);
+    const int h = std::clamp(height, 0, MaxWindowSide);
+    return Bounds(std::clamp(left, MinWindowPos, MaxWindowPos), std::clamp(top, MinWindowPos, MaxWindowPos), w, h);
+}
 
 }  // namespace pickchar

@@ -124,6 +124,19 @@ TEST(RectTest, InflateAndOffset) {
     EXPECT_EQ(huge.Right, INT_MAX);
 }
 
+TEST(RectTest, SizesAndBoundsSaturateAtTheEndsOfInt) {
+    // Each value in range, their sums not: the far edge stops at the end of
+    // int, and a width or height that int cannot hold saturates.
+    EXPECT_EQ(Bounds(2147483600, 0, 1000, 10), Rect(2147483600, 0, INT_MAX, 10));
+    EXPECT_EQ(Bounds(INT_MAX, INT_MIN, INT_MAX, INT_MIN), Rect(INT_MAX, INT_MIN, INT_MAX, INT_MIN));
+    EXPECT_EQ(Bounds(-5, 7, 10, 3), Rect(-5, 7, 5, 10));
+    EXPECT_EQ(Rect(INT_MIN, 0, INT_MAX, 0).Width(), INT_MAX);
+    EXPECT_EQ(Rect(INT_MAX, INT_MAX, INT_MIN, INT_MIN).Height(), INT_MIN);
+    EXPECT_EQ(SatAdd(INT_MAX, 1), INT_MAX);
+    EXPECT_EQ(SatSub(INT_MIN, 1), INT_MIN);
+    EXPECT_EQ(SatSub(100, INT_MIN), INT_MAX);
+}
+
 // --- Device scale ---------------------------------------------------------------
 
 // The scales the tests run over: whole, fractional, and one that snaps.
@@ -185,8 +198,6 @@ TEST(DeviceScaleTest, LinesAreEquallyThickAndCoverTheirCells) {
             EXPECT_EQ(s.LineSpan(x, x + 3), std::make_pair(first, s.LineSpan(x + 3, x + 3).second));
         }
     }
-}
-
 // --- TFont ----------------------------------------------------------------------
 
 class FontTest : public ::testing::Test {

@@ -273,7 +273,7 @@ void THeadlessDriver::DoubleClick(TPoint p) {
 
 TPoint THeadlessDriver::CenterOf(const TControl& control) {
     const TPoint o = control.FormOrigin();
-    return TPoint{o.X + control.Width() / 2, o.Y + control.Height() / 2};
+    return TPoint{SatAdd(o.X, control.Width() / 2), SatAdd(o.Y, control.Height() / 2)};
 }
 
 void THeadlessDriver::ClickControl(const TControl& control, TMouseButton button) { Click(CenterOf(control), button); }

@@ -1,0 +1,220 @@
+// Forms whose values are each in range but whose sums are not: a form at
+// Left 2147483647 with Width 2147483647, a child at Left 2147483600 with
+// Width 1000, negative extremes, nested. Each is read, shown, driven,
+// painted and written; the sanitizer build runs the same tests, so any
+// overflow on the way fails them there. Edges saturate at the ends of int.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PickCharTestSupport.h"
+#include "platform/Reader.h"
+#include "platform/StdCtrls.h"
+#include "platform/Writer.h"
+#include "platform/render/Surface.h"
+
+namespace pickchar::test {
+namespace {
+
+class TExtremeForm : public TForm {
+public:
+    using TForm::TForm;
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info =
+            TClassInfo::Of<TExtremeForm>("TExtremeForm", &TForm::StaticClassInfo(), [](auto&) {});
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClassInfo(); }
+};
+
+const char* const FormAtTheEnd = R"(object ExtremeForm: TExtremeForm
+  Left = 2147483647
+  Width = 2147483647
+  Height = 60
+  object PickChar1: TPickChar
+    Left = 2147483600
+    Top = 8
+    Width = 1000
+    AutoSize = False
+    Caption = '&Far'
+  end
+end
+)";
+
+// Label1's edges, wrapped, would cover the whole form; saturated, they
+// leave it empty. Label2 runs past the end of int from inside the form.
+const char* const ChildrenAtTheEnds = R"(object ExtremeForm: TExtremeForm
+  Width = 200
+  Height = 100
+  object PickChar1: TPickChar
+    Left = 2147483600
+    Top = 10
+    Width = 1000
+    AutoSize = False
+  end
+  object Label1: TLabel
+    Left = -1
+    Top = -1
+    Width = -2147483648
+    Height = -2147483648
+    AutoSize = False
+    Color = clRed
+    Caption = 'wrapped'
+  end
+  object Label2: TLabel
+    Left = 100
+    Top = 50
+    Width = 2147483647
+    Height = 2147483647
+    AutoSize = False
+    Color = clLime
+    Caption = 'past the end'
+  end
+  object CheckBox1: TCheckBox
+    Left = 2147483647
+    Top = 2147483647
+    Width = 2147483647
+    Height = 2147483647
+  end
+  object PickChar2: TPickChar
+    Left = -2147483648
+    Width = -2147483648
+    Height = -2147483648
+    AutoSize = False
+    Alignment = taLeftJustify
+  end
+  object PickChar3: TPickChar
+    Left = -2147483000
+    Top = 0
+    Width = 2147483647
+    Height = 40
+    AutoSize = False
+    Alignment = taLeftJustify
+    BoxWidth = -2147483648
+    Caption = 'from the far left'
+  end
+end
+)";
+
+const char* const NestedAtTheEnds = R"(object ExtremeForm: TExtremeForm
+  Left = -2147483648
+  Top = -2147483648
+  Width = 300
+  Height = 200
+  object PickChar1: TPickChar
+    Left = -2147483648
+    Top = -2147483648
+    Width = 2147483647
+    Height = 2147483647
+    AutoSize = False
+    object CheckBox1: TCheckBox
+      Left = 2147483647
+      Top = 2147483647
+      Width = 2147483647
+      Height = 2147483647
+      object Label1: TLabel
+        Left = -2147483648
+        Top = 2147483647
+        Width = 1000
+        Height = 1000
+        AutoSize = False
+        Caption = 'deep'
+      end
+    end
+  end
+end
+)";
+
+class ExtremeGeometry : public PickCharTest {
+protected:
+    std::unique_ptr<TExtremeForm> Read(const std::string& text) {
+        auto form = std::make_unique<TExtremeForm>(nullptr);
+        ReadComponentResource(*form, text);
+        return form;
+    }
+
+    // Shows the form, then drives it over every control and paints it.
+    static void ShowAndDrive(TExtremeForm& form) {
+        form.Show();
+        THeadlessDriver driver(form);
+        driver.MouseMove({5, 5});
+        driver.Click({10, 10});
+        for (int i = 0; i < form.ComponentCount(); ++i) {
+            if (auto* c = dynamic_cast<TControl*>(form.Components(i))) {
+                driver.ClickControl(*c);
+                driver.MouseMove(THeadlessDriver::CenterOf(*c));
+            }
+        }
+        driver.AdvanceTime(std::chrono::seconds(1));  // the hint's pause
+        driver.Key(VK_TAB);
+        driver.Key(VK_SPACE);
+        driver.Type("f");
+        form.Surface();  // painted up to date
+    }
+};
+
+TEST_F(ExtremeGeometry, FormsAreReadShownPaintedAndWrittenAsTheyWere) {
+    for (const char* text : {FormAtTheEnd, ChildrenAtTheEnds, NestedAtTheEnds}) {
+        testing::internal::CaptureStderr();
+        auto form = Read(text);
+        ShowAndDrive(*form);
+        testing::internal::GetCapturedStderr();
+        // Geometry is stored as given, whatever could be shown of it.
+        const std::string written = WriteComponentResource(*form);
+        auto again = Read(written);
+        EXPECT_EQ(WriteComponentResource(*again), written);
+        EXPECT_EQ(again->BoundsRect(), form->BoundsRect());
+        for (int i = 0; i < form->ComponentCount(); ++i) {
+            const auto* c = dynamic_cast<const TControl*>(form->Components(i));
+            const auto* copy = dynamic_cast<const TControl*>(again->FindComponent(c->Name()));
+            ASSERT_NE(copy, nullptr) << c->Name();
+            EXPECT_EQ(std::vector<int>({copy->Left(), copy->Top(), copy->Width(), copy->Height()}),
+                      std::vector<int>({c->Left(), c->Top(), c->Width(), c->Height()}))
+                << c->Name() << " in\n" << written;
+        }
+    }
+}
+
+TEST_F(ExtremeGeometry, EdgesSaturateAndTheWindowIsLimitedWithAMessage) {
+    testing::internal::CaptureStderr();
+    auto form = Read(FormAtTheEnd);
+    form->Show();
+    const std::string said = testing::internal::GetCapturedStderr();
+    auto* box = dynamic_cast<TPickChar*>(form->FindComponent("PickChar1"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->BoundsRect(), Rect(2147483600, 8, INT_MAX, 8 + box->Height()));
+    EXPECT_EQ(form->BoundsRect().Right, INT_MAX);
+
+    // The window is as wide as a window can be, not the 0 pixels that the
+    // saturated bounds would leave, nor a connection lost to an overflow.
+    const TSurface& surface = form->Surface();
+    EXPECT_EQ(surface.Width(), MaxWindowSide);
+    EXPECT_EQ(surface.Height(), 60);
+    EXPECT_EQ(form->Width(), INT_MAX);
+    EXPECT_EQ(said,
+              "The form 'ExtremeForm' is 2147483647 x 60 pixels, more than a window can be (32767 in each "
+              "direction); its window shows the top left 32767 x 60.\n");
+
+    // Said once, not for every resize.
+    testing::internal::CaptureStderr();
+    form->SetBounds(form->Left(), form->Top(), INT_MAX - 1, 61);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(form->Surface().Height(), 61);
+}
+
+TEST_F(ExtremeGeometry, SaturatedChildrenPaintAndTakeTheMouseOnlyWhereTheyLie) {
+    auto form = Read(ChildrenAtTheEnds);
+    const TSurface& surface = form->Surface();
+    EXPECT_EQ(surface.Pixel(150, 90), clLime) << "Label2 runs from inside the form past the end";
+    EXPECT_EQ(surface.Pixel(50, 45), ColorToRGB(clBtnFace)) << "nothing else reaches the form";
+    EXPECT_EQ(form->ControlAtPos(TPoint{50, 45}, true), nullptr);
+    EXPECT_EQ(form->ControlAtPos(TPoint{150, 90}, true), form->FindComponent("Label2"));
+    EXPECT_EQ(form->ControlAtPos(TPoint{150, 20}, true), form->FindComponent("PickChar3"));
+}
+
+}  // namespace
+}  // namespace pickchar::test
