@@ -4,16 +4,18 @@
 // arrived. Once the window is mapped and holds the focus it prints
 // "ready 0x<window id>".
 //
-//   x11_probe [--buffer FILE]
+//   x11_probe [--buffer FILE] [--size WIDTH HEIGHT]
 //
 // --buffer saves the form's back buffer as a PNG when it is ready, to be
-// compared with a screenshot of the window. Typing "b" rings the bell, and
+// compared with a screenshot of the window. --size gives the form another
+// client size, for windows larger than the screen or than X allows. Typing "b" rings the bell, and
 // a middle-button press raises an exception in the mouse handler, which
 // the application reports. (A mouse press, as its release reaches the
 // window whatever holds the focus meanwhile.) Exit status: 0 when the window was closed, 2 without a display,
 // 3 when the connection to the display is lost.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -71,12 +73,14 @@ protected:
 };
 
 std::string BufferPath;
+int FormWidth = 300;
+int FormHeight = 120;
 
 class TProbeForm : public TForm {
 public:
     explicit TProbeForm(TComponent* AOwner) : TForm(AOwner) {
         SetCaption("x11 probe");
-        SetBounds(200, 107, 300, 120);
+        SetBounds(200, 107, FormWidth, FormHeight);
         MakeBox("First", 10, clRed, TImeMode::imDontCare);
         // The second one takes no input method, as the pick box does.
         MakeBox("Second", 150, clBlue, TImeMode::imDisable);
@@ -137,8 +141,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--buffer") == 0 && i + 1 < argc) {
             BufferPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--size") == 0 && i + 2 < argc) {
+            FormWidth = std::atoi(argv[++i]);
+            FormHeight = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: x11_probe [--buffer FILE]\n");
+            std::fprintf(stderr, "usage: x11_probe [--buffer FILE] [--size WIDTH HEIGHT]\n");
             return 2;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -19,6 +20,15 @@ int ClampSide(int side) { return std::clamp(side, 1, TSurface::MaxSide); }
 
 // The device pixels of a logical client side.
 int DeviceSide(TDeviceScale scale, int logical) { return ClampSide(scale.Edge(std::max(1, logical))); }
+
+// The back buffer goes to the server in bands of at most this many bytes.
+// Xlib splits one image request by sizes it computes in int, which wrap
+// for an image of 2^31 bytes or more (23171 x 23171 pixels) into a request
+// the server takes for a broken connection; bands of 16 MiB, the usual
+// largest request, keep every size small.
+constexpr int BandBytes = 16 << 20;
+
+int BandRows(int bytesPerLine) { return std::max(1, BandBytes / std::max(1, bytesPerLine)); }
 
 // The text as Latin-1 when every character has a Latin-1 byte.
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
@@ -245,36 +255,58 @@ void TX11Window::PresentDevice(const TRect& device) {
     cairo_surface_t* image = FBackBuffer.CairoSurface();
     cairo_surface_flush(image);
     if (FGC != nullptr) {
-        // An XImage over the back buffer's own memory: nothing is copied
-        // but what goes to the server.
+        // XImages over bands of the back buffer's own memory: nothing is
+        // copied but what goes to the server. Each band starts its image,
+        // so Xlib never computes an offset into the whole buffer, which
+        // would wrap past 2^31 bytes as well.
         static const int byteOrder = [] {
             const std::uint32_t one = 1;
             return *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
         }();
-        XImage x{};
-        x.width = FBackBuffer.Width();
-        x.height = FBackBuffer.Height();
-        x.format = ZPixmap;
-        x.data = reinterpret_cast<char*>(cairo_image_surface_get_data(image));
-        x.byte_order = byteOrder;
-        x.bitmap_unit = 32;
-        x.bitmap_bit_order = byteOrder;
-        x.bitmap_pad = 32;
-        x.depth = 24;
-        x.bytes_per_line = cairo_image_surface_get_stride(image);
-        x.bits_per_pixel = 32;
-        x.red_mask = 0xFF0000;
-        x.green_mask = 0xFF00;
-        x.blue_mask = 0xFF;
-        if (x.data == nullptr || XInitImage(&x) == 0) return;
-        XPutImage(FConnection->Dpy(), FWindow, FGC, &x, r.Left, r.Top, r.Left, r.Top,
-                  static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
+        unsigned char* pixels = cairo_image_surface_get_data(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        if (pixels == nullptr) return;
+        const int bandRows = BandRows(stride);
+        for (int top = r.Top; top < r.Bottom; top += bandRows) {
+            const int rows = std::min(bandRows, r.Bottom - top);
+            XImage x{};
+            x.width = FBackBuffer.Width();
+            x.height = rows;
+            x.format = ZPixmap;
+            x.data = reinterpret_cast<char*>(pixels + static_cast<std::ptrdiff_t>(top) * stride);
+            x.byte_order = byteOrder;
+            x.bitmap_unit = 32;
+            x.bitmap_bit_order = byteOrder;
+            x.bitmap_pad = 32;
+            x.depth = 24;
+            x.bytes_per_line = stride;
+            x.bits_per_pixel = 32;
+            x.red_mask = 0xFF0000;
+            x.green_mask = 0xFF00;
+            x.blue_mask = 0xFF;
+            if (XInitImage(&x) == 0) return;
+            XPutImage(FConnection->Dpy(), FWindow, FGC, &x, r.Left, 0, r.Left, top, static_cast<unsigned>(r.Width()),
+                      static_cast<unsigned>(rows));
+        }
     } else {
+        // Bands here too, each an image of its own over the same memory,
+        // for cairo uploads through Xlib's image requests.
+        unsigned char* pixels = cairo_image_surface_get_data(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        if (pixels == nullptr) return;
+        const int bandRows = BandRows(stride);
         cairo_t* cr = cairo_create(FXSurface);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, image, 0, 0);
-        cairo_rectangle(cr, r.Left, r.Top, r.Width(), r.Height());
-        cairo_fill(cr);
+        for (int top = r.Top; top < r.Bottom; top += bandRows) {
+            const int rows = std::min(bandRows, r.Bottom - top);
+            cairo_surface_t* band = cairo_image_surface_create_for_data(
+                pixels + static_cast<std::ptrdiff_t>(top) * stride, CAIRO_FORMAT_ARGB32, FBackBuffer.Width(), rows,
+                stride);
+            cairo_set_source_surface(cr, band, 0, top);
+            cairo_rectangle(cr, r.Left, top, r.Width(), rows);
+            cairo_fill(cr);
+            cairo_surface_destroy(band);
+        }
         cairo_destroy(cr);
         cairo_surface_flush(FXSurface);
     }
@@ -405,8 +437,7 @@ void TX11Window::Configured(const XConfigureEvent& configure) {
     FHeight = ClampSide(configure.height);
     // Rounded up: the form then paints every device pixel of the window.
     const TRect logical = FScale.Covering(Rect(0, 0, FWidth, FHeight));
-    FBounds.Right = FBounds.Left + logical.Right;
-    FBounds.Bottom = FBounds.Top + logical.Bottom;
+    FBounds = Bounds(FBounds.Left, FBounds.Top, logical.Right, logical.Bottom);
     FBackBuffer.Resize(FWidth, FHeight);
     if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
     FEvents.Resized(logical.Right, logical.Bottom);
