@@ -633,7 +633,10 @@ private:
         return pos;
     }
 
-    int NextTabStop(int x) const { return FTabWidth > 0 ? (x / FTabWidth + 1) * FTabWidth : x; }
+    // Saturated, as the sums of widths along a line are.
+    int NextTabStop(int x) const {
+        return FTabWidth > 0 ? Saturate((static_cast<long long>(x) / FTabWidth + 1) * FTabWidth) : x;
+    }
     bool ExpandTabs() const { return (FFormat & DT_EXPANDTABS) != 0; }
 
     int LineWidth(std::string_view s) {
@@ -643,7 +646,7 @@ private:
         while (true) {
             const std::size_t tab = s.find('\t', start);
             const std::size_t end = tab == std::string_view::npos ? s.size() : tab;
-            if (end > start) x += FEngine.TextWidth(FFace, s.substr(start, end - start));
+            if (end > start) x = SatAdd(x, FEngine.TextWidth(FFace, s.substr(start, end - start)));
             if (tab == std::string_view::npos) return x;
             x = NextTabStop(x);
             start = tab + 1;
@@ -664,7 +667,7 @@ private:
                 auto run = FEngine.Run(FFace, s.substr(start, end - start));
                 line.Segments.push_back({x, run});
                 starts.push_back(start);
-                x += run->Width();
+                x = SatAdd(x, run->Width());
             }
             if (tab == std::string_view::npos) break;
             x = NextTabStop(x);
@@ -678,7 +681,7 @@ private:
                 const TTextRun& run = *line.Segments[i].Run;
                 if (offset < starts[i] || offset >= starts[i] + run.Text().size()) continue;
                 auto [a, b] = FEngine.CharSpan(run, offset - starts[i]);
-                line.Underlines.emplace_back(line.Segments[i].X + a, line.Segments[i].X + b);
+                line.Underlines.emplace_back(SatAdd(line.Segments[i].X, a), SatAdd(line.Segments[i].X, b));
             }
         }
         return line;

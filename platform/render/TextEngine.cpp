@@ -32,11 +32,20 @@ constexpr int DefaultEmPixels = 11;
 constexpr double Resolution = 96.0;
 
 // Rounds Pango units to the nearest pixel (PANGO_PIXELS without its cast).
-constexpr int Pixels(int units) { return (units + PANGO_SCALE / 2) >> 10; }
+// Positions along a line are summed in 64 bits, which a line of more than
+// 2^31 units (about two million pixels) needs; the pixels saturate.
+constexpr int Pixels(long long units) { return ClampToInt((units + PANGO_SCALE / 2) >> 10); }
 // Whole pixels at or above Pango units, as hinted metrics round extents.
-constexpr int CeilPixels(int units) {
-    return static_cast<int>((static_cast<long long>(units) + PANGO_SCALE - 1) >> 10);
-}
+constexpr int CeilPixels(long long units) { return ClampToInt((units + PANGO_SCALE - 1) >> 10); }
+// Whole pixels at or below Pango units.
+constexpr int FloorPixels(long long units) { return ClampToInt(units >> 10); }
+
+// Pango sums the widths and positions of one glyph string in int, in
+// units of 1/1024 pixel, so a piece of a line wider than about two million
+// pixels would wrap inside it. A wider piece is split in two at a
+// character and each half shaped alone, which at most loses a kerning pair
+// or a ligature at the split of a text far wider than any screen.
+constexpr long long MaxPieceUnits = 1LL << 30;
 
 const char* LanguageFor(TFontCharset charset) {
     switch (charset) {
@@ -269,11 +278,11 @@ struct TShapedLine {
     struct TPiece {
         PangoItem* Item = nullptr;
         PangoGlyphString* Glyphs = nullptr;
-        int X = 0;        // Pango units from the start of the line
+        long long X = 0;  // Pango units from the start of the line
         int YOffset = 0;  // Pango units the piece's baseline is raised by
     };
     std::vector<TPiece> Pieces;  // left to right
-    int Width = 0;               // logical, Pango units
+    long long Width = 0;         // logical, Pango units
     // Where the cursor can stand, by character; made for the first CharSpan.
     mutable std::vector<PangoLogAttr> LogAttrs;
 
@@ -290,19 +299,37 @@ struct TShapedLine {
 
 namespace {
 
+// A rectangle along a whole line, which int need not hold.
+struct TWideRect {
+    long long X = 0;
+    long long Y = 0;
+    long long Width = 0;
+    long long Height = 0;
+};
+
+TWideRect Widen(const PangoRectangle& r) { return {r.x, r.y, r.width, r.height}; }
+
 // Union of two rectangles, an empty one counting as none, as a layout
 // joins the ink of its runs.
-void AddRect(PangoRectangle& to, const PangoRectangle& r) {
-    if (r.width == 0 || r.height == 0) return;
-    if (to.width == 0 || to.height == 0) {
+void AddRect(TWideRect& to, const TWideRect& r) {
+    if (r.Width == 0 || r.Height == 0) return;
+    if (to.Width == 0 || to.Height == 0) {
         to = r;
         return;
     }
-    const int left = std::min(to.x, r.x);
-    const int top = std::min(to.y, r.y);
-    const int right = std::max(to.x + to.width, r.x + r.width);
-    const int bottom = std::max(to.y + to.height, r.y + r.height);
-    to = PangoRectangle{left, top, right - left, bottom - top};
+    const long long left = std::min(to.X, r.X);
+    const long long top = std::min(to.Y, r.Y);
+    const long long right = std::max(to.X + to.Width, r.X + r.Width);
+    const long long bottom = std::max(to.Y + to.Height, r.Y + r.Height);
+    to = TWideRect{left, top, right - left, bottom - top};
+}
+
+// The whole pixels that cover a rectangle in Pango units, as
+// pango_extents_to_pixels gives them for ink.
+TWideRect ToPixels(const TWideRect& r) {
+    const long long left = FloorPixels(r.X);
+    const long long top = FloorPixels(r.Y);
+    return {left, top, CeilPixels(r.X + r.Width) - left, CeilPixels(r.Y + r.Height) - top};
 }
 
 // A line whose pieces come from fonts of different scripts puts them on
@@ -373,25 +400,61 @@ int BaselineOf(const TShapedLine& line) {
     return baseline;
 }
 
+long long WidthOf(const PangoGlyphString& glyphs) {
+    long long width = 0;
+    for (int g = 0; g < glyphs.num_glyphs; ++g) width += glyphs.glyphs[g].geometry.width;
+    return width;
+}
+
+// Shapes one item into pieces at the end of the line, splitting it while
+// a piece would be wider than MaxPieceUnits; `x` is where the next piece starts.
+void ShapeItem(const std::string& text, PangoItem* item, TBaselineAligner& baselines, TShapedLine& line,
+               long long& x) {
+    const int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length, &item->analysis, glyphs,
+                           PANGO_SHAPE_ROUND_POSITIONS);
+    const long long width = WidthOf(*glyphs);
+    if (width > MaxPieceUnits && item->num_chars > 1) {
+        pango_glyph_string_free(glyphs);
+        const int half = item->num_chars / 2;
+        const char* start = text.data() + item->offset;
+        const auto bytes = static_cast<int>(g_utf8_offset_to_pointer(start, half) - start);
+        PangoItem* first = pango_item_split(item, bytes, half);
+        // Right to left, the logical first half lies on the right.
+        const bool rtl = (item->analysis.level % 2) != 0;
+        ShapeItem(text, rtl ? item : first, baselines, line, x);
+        ShapeItem(text, rtl ? first : item, baselines, line, x);
+        return;
+    }
+    const int yOffset = baselines.OffsetOf(*item);
+    line.Pieces.push_back(TShapedLine::TPiece{item, glyphs, x, yOffset});
+    x += width;
+}
+
 // `text` is valid UTF-8 without line breaks, as Run makes it.
 std::shared_ptr<const TShapedLine> Shape(const TFace& face, const std::string& text) {
     auto line = std::make_shared<TShapedLine>();
     const int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
     if (length == 0) return line;
     GList* logical = pango_itemize(face.Context, text.data(), 0, length, face.Attributes, nullptr);
-    // Left to right on the screen; the list holds the same items.
-    GList* visual = pango_reorder_items(logical);
-    g_list_free(logical);
-    int x = 0;
+    // Left to right on the screen; the list holds the same items. Reordering
+    // appends to a list item by item, which takes time quadratic in their
+    // number (a megabyte of alternating scripts took most of a minute), and
+    // a text whose items all run left to right is in order already.
+    bool leftToRight = true;
+    for (GList* i = logical; i != nullptr && leftToRight; i = i->next) {
+        leftToRight = static_cast<const PangoItem*>(i->data)->analysis.level % 2 == 0;
+    }
+    GList* visual = logical;
+    if (!leftToRight) {
+        visual = pango_reorder_items(logical);
+        g_list_free(logical);
+    }
+    long long x = 0;
     TBaselineAligner baselines;
     for (GList* i = visual; i != nullptr; i = i->next) {
-        auto* item = static_cast<PangoItem*>(i->data);
-        PangoGlyphString* glyphs = pango_glyph_string_new();
-        pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length, &item->analysis, glyphs,
-                               PANGO_SHAPE_ROUND_POSITIONS);
-        const int yOffset = baselines.OffsetOf(*item);
-        line->Pieces.push_back(TShapedLine::TPiece{item, glyphs, x, yOffset});
-        x += pango_glyph_string_get_width(glyphs);
+        ShapeItem(text, static_cast<PangoItem*>(i->data), baselines, *line, x);
     }
     g_list_free(visual);
     line->Width = x;
@@ -736,23 +799,24 @@ void TTextEngine::RenderMask(const TTextRun& run, TGlyphMask& mask) {
 
     // The ink in pixels, widened to whole pixels as a layout's are, and
     // the rows of the underline and strike-out across the text's width.
-    PangoRectangle ink{};
+    TWideRect units{};
     for (const TShapedLine::TPiece& p : line.Pieces) {
         PangoRectangle r{};
         pango_glyph_string_extents(p.Glyphs, p.Item->analysis.font, &r, nullptr);
-        r.x += p.X;
-        r.y += baselineUnits - p.YOffset;
-        AddRect(ink, r);
+        TWideRect wide = Widen(r);
+        wide.X += p.X;
+        wide.Y += baselineUnits - p.YOffset;
+        AddRect(units, wide);
     }
-    pango_extents_to_pixels(&ink, nullptr);
+    TWideRect ink = ToPixels(units);
     const int width = run.Width();
-    PangoRectangle underline{0, baseline + face.Metrics.UnderlineOffset, width, face.Metrics.UnderlineThickness};
-    PangoRectangle strike{0, baseline - Pixels(face.Lines.StrikePosition), width,
-                          std::max(1, Pixels(face.Lines.StrikeThickness))};
+    const TWideRect underline{0, baseline + face.Metrics.UnderlineOffset, width, face.Metrics.UnderlineThickness};
+    const TWideRect strike{0, baseline - Pixels(face.Lines.StrikePosition), width,
+                           std::max(1, Pixels(face.Lines.StrikeThickness))};
     if (face.Underline) AddRect(ink, underline);
     if (face.StrikeOut) AddRect(ink, strike);
-    const int maskWidth = std::min(ink.width, MaxMaskSide);
-    const int maskHeight = std::min(ink.height, MaxMaskSide);
+    const int maskWidth = static_cast<int>(std::min<long long>(ink.Width, MaxMaskSide));
+    const int maskHeight = static_cast<int>(std::min<long long>(ink.Height, MaxMaskSide));
     if (maskWidth <= 0 || maskHeight <= 0) return;
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
@@ -761,15 +825,19 @@ void TTextEngine::RenderMask(const TTextRun& run, TGlyphMask& mask) {
         return;  // out of memory: the text is not drawn
     }
     cairo_t* cr = cairo_create(surface);
-    const double top = static_cast<double>(-ink.y) + static_cast<double>(baselineUnits) / PANGO_SCALE;
+    const double top = static_cast<double>(-ink.Y) + static_cast<double>(baselineUnits) / PANGO_SCALE;
     for (const TShapedLine::TPiece& p : line.Pieces) {
-        cairo_move_to(cr, static_cast<double>(-ink.x) + static_cast<double>(p.X) / PANGO_SCALE,
+        // Pieces that start beyond the mask, with room for ink that reaches
+        // back before a glyph's origin, draw nothing on it.
+        if ((p.X >> 10) - ink.X > static_cast<long long>(maskWidth) + 2 * MaxEmPixels) break;
+        cairo_move_to(cr, static_cast<double>(-ink.X) + static_cast<double>(p.X) / PANGO_SCALE,
                       top - static_cast<double>(p.YOffset) / PANGO_SCALE);
         pango_cairo_show_glyph_string(cr, p.Item->analysis.font, p.Glyphs);
     }
     for (const auto& [on, r] : {std::pair{face.Underline, underline}, std::pair{face.StrikeOut, strike}}) {
         if (!on) continue;
-        cairo_rectangle(cr, r.x - ink.x, r.y - ink.y, r.width, r.height);
+        cairo_rectangle(cr, static_cast<double>(r.X - ink.X), static_cast<double>(r.Y - ink.Y),
+                        static_cast<double>(r.Width), static_cast<double>(r.Height));
         cairo_fill(cr);
     }
     cairo_destroy(cr);
@@ -785,8 +853,8 @@ void TTextEngine::RenderMask(const TTextRun& run, TGlyphMask& mask) {
     cairo_surface_destroy(surface);
 
     // The line's baseline is the face's, whatever fallback font Pango used.
-    mask.X = ink.x;
-    mask.Y = ink.y + face.Metrics.Ascent - baseline;
+    mask.X = ClampToInt(ink.X);
+    mask.Y = ClampToInt(ink.Y + face.Metrics.Ascent - baseline);
     mask.Width = maskWidth;
     mask.Height = maskHeight;
 }
@@ -805,13 +873,14 @@ void TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, TGly
     const double s = scale.Factor();
     const double unit = PANGO_SCALE;
 
-    PangoRectangle ink{};
+    TWideRect ink{};
     for (const TShapedLine::TPiece& p : line.Pieces) {
         PangoRectangle r{};
         pango_glyph_string_extents(p.Glyphs, p.Item->analysis.font, &r, nullptr);
-        r.x += p.X;
-        r.y += baselineUnits - p.YOffset;
-        AddRect(ink, r);
+        TWideRect wide = Widen(r);
+        wide.X += p.X;
+        wide.Y += baselineUnits - p.YOffset;
+        AddRect(ink, wide);
     }
     // Device coordinates from here on: x from the line's left edge, y from
     // the face's baseline, which lies on the device row `baselineRow`.
@@ -820,11 +889,13 @@ void TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, TGly
     long long right = 0;
     long long top = 0;
     long long bottom = 0;
-    if (ink.width > 0 && ink.height > 0) {
-        left = static_cast<long long>(std::floor(ink.x / unit * s)) - 1;
-        right = static_cast<long long>(std::ceil((ink.x + ink.width) / unit * s)) + 1;
-        top = static_cast<long long>(std::floor((ink.y / unit - baseline) * s)) - 1;
-        bottom = static_cast<long long>(std::ceil(((ink.y + ink.height) / unit - baseline) * s)) + 1;
+    if (ink.Width > 0 && ink.Height > 0) {
+        const auto x = static_cast<double>(ink.X);
+        const auto y = static_cast<double>(ink.Y);
+        left = static_cast<long long>(std::floor(x / unit * s)) - 1;
+        right = static_cast<long long>(std::ceil((x + static_cast<double>(ink.Width)) / unit * s)) + 1;
+        top = static_cast<long long>(std::floor((y / unit - baseline) * s)) - 1;
+        bottom = static_cast<long long>(std::ceil(((y + static_cast<double>(ink.Height)) / unit - baseline) * s)) + 1;
     }
     struct TRow {
         bool On;
@@ -866,7 +937,12 @@ void TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, TGly
     // The layout's baseline relative to the face's, in logical pixels.
     const double shift = baselineUnits / unit - baseline;
     for (const TShapedLine::TPiece& p : line.Pieces) {
-        cairo_move_to(cr, p.X / unit, shift - p.YOffset / unit);
+        // As at scale 1: pieces that start beyond the mask draw nothing on it.
+        if (static_cast<double>(p.X) / unit * s - static_cast<double>(left) >
+            static_cast<double>(maskWidth) + 2.0 * MaxEmPixels * s) {
+            break;
+        }
+        cairo_move_to(cr, static_cast<double>(p.X) / unit, shift - p.YOffset / unit);
         pango_cairo_show_glyph_string(cr, p.Item->analysis.font, p.Glyphs);
     }
     cairo_restore(cr);
@@ -886,8 +962,8 @@ void TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, TGly
         std::memcpy(mask.Alpha.data() + y * w, data + y * stride, w);
     }
     cairo_surface_destroy(surface);
-    mask.X = static_cast<int>(left);
-    mask.Y = static_cast<int>(baselineRow + top);
+    mask.X = ClampToInt(left);
+    mask.Y = ClampToInt(baselineRow + top);
     mask.Width = maskWidth;
     mask.Height = maskHeight;
 }

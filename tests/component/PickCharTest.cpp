@@ -1,6 +1,7 @@
 // The pick box itself: defaults, published properties, plain setters,
 // automatic sizing and the font and text messages.
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,30 @@ TEST_F(Sizing, ABoxWidthSetByHandLastsUntilTheNextSizing) {
     EXPECT_EQ(box.BoxWidth(), 40);
     box.SetCaption("x");
     EXPECT_EQ(box.BoxWidth(), Measure(*box.BoxFont(), "Yes").cx + 6);
+}
+
+TEST_F(Sizing, ADescriptionWiderThanPangoUnitsHoldSizesExactlyAndWiderThanIntSaturates) {
+    // 310,000 letters once sized the box 6 pixels wide: their width in
+    // Pango's units wrapped. So did a 1.2 MB list of Latin and Japanese.
+    TPickCharProbe box(nullptr);
+    const int x = Measure(*box.BoxFont(), "x").cx;
+    box.SetSelectStr("a : " + std::string(310000, 'x'));
+    EXPECT_EQ(box.BoxWidth(), 310000 * x + 6);
+    EXPECT_EQ(box.Width(), ExpectedSize(box, box.LongestItem()).Width);
+
+    const std::string unit = "Abc \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ";  // Abc 日本語
+    std::string mixed;
+    while (mixed.size() < 1200000) mixed += unit;
+    const int units = static_cast<int>(mixed.size() / unit.size());
+    box.SetSelectStr("a : " + mixed + "end, b : " + unit);
+    EXPECT_EQ(box.BoxWidth(), units * Measure(*box.BoxFont(), unit).cx + Measure(*box.BoxFont(), "end").cx + 6);
+
+    // In the largest font a million letters are wider than int holds: the
+    // box and the control stop at the widest.
+    box.BoxFont()->SetHeight(-2048);
+    box.SetSelectStr("a : " + std::string(1100000, 'W'));
+    EXPECT_EQ(box.BoxWidth(), INT_MAX);
+    EXPECT_EQ(box.Width(), INT_MAX);
 }
 
 using Messages = PickCharOnFormTest;

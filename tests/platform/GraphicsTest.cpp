@@ -198,6 +198,8 @@ TEST(DeviceScaleTest, LinesAreEquallyThickAndCoverTheirCells) {
             EXPECT_EQ(s.LineSpan(x, x + 3), std::make_pair(first, s.LineSpan(x + 3, x + 3).second));
         }
     }
+}
+
 // --- TFont ----------------------------------------------------------------------
 
 class FontTest : public ::testing::Test {

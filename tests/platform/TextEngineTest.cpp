@@ -172,6 +172,44 @@ TEST(TextEngineTest, AbsurdFontAttributesStillGiveAFace) {
     }
 }
 
+// Pango counts widths in 1/1024 pixel in an int, which a line of more than
+// about two million pixels passes; such lines still add up exactly, and a
+// width past the range of int saturates.
+TEST(TextEngineTest, LinesWiderThanPangoUnitsHoldAddUpAndWiderThanIntSaturate) {
+    TTextEngine& engine = TTextEngine::Instance();
+    const int face = FaceOf(MakeFont("MS Sans Serif", -11));
+    const long long x = engine.TextWidth(face, "x");
+    const long long day = engine.TextWidth(face, "\xE6\x97\xA5");  // 日, from the Japanese fallback
+    std::string days;
+    for (int i = 0; i < 100000; ++i) days += "\xE6\x97\xA5";
+    const std::string unit = "Abc \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ";  // Abc 日本語
+    std::string mixed;
+    while (mixed.size() < 1200000) mixed += unit;
+    const long long units = static_cast<long long>(mixed.size() / unit.size());
+
+    struct Case { std::string text; long long width; };
+    const Case cases[] = {
+        {std::string(310000, 'x'), 310000 * x},
+        {std::string(150000, 'x') + days + std::string(150000, 'x'), 300000 * x + 100000 * day},
+        {mixed, units * engine.TextWidth(face, unit)},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(c.width, INT_MAX / 1024) << "the case must pass the range of Pango units";
+        EXPECT_EQ(engine.TextWidth(face, c.text), c.width) << c.text.size() << " bytes";
+    }
+
+    // At the largest em, a million letters are wider than int holds.
+    const int huge = FaceOf(MakeFont("MS Sans Serif", -2048));
+    ASSERT_GT(1100000LL * engine.TextWidth(huge, "W"), INT_MAX);
+    const std::string wide(1100000, 'W');
+    EXPECT_EQ(engine.TextWidth(huge, wide), INT_MAX);
+    TCanvas canvas;
+    canvas.Font()->SetHeight(-2048);
+    TRect r = Rect(0, 0, 0, 0);
+    canvas.DrawText(wide + "\t" + wide, r, DT_CALCRECT | DT_EXPANDTABS);
+    EXPECT_EQ(r.Right, INT_MAX);
+}
+
 TEST(TextEngineTest, MeasuringIsCachedButSurvivesAClear) {
     TTextEngine& engine = TTextEngine::Instance();
     const int face = FaceOf(MakeFont("MS Sans Serif", -11));
