@@ -7,11 +7,11 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/FileWriter.h"
 #include "platform/SysUtils.h"
 
 namespace pickchar {
@@ -192,12 +192,18 @@ void TSurface::BlendMask(int x, int y, const std::uint8_t* alpha, int width, int
 void TSurface::SavePng(const std::string& path) const {
     if (path.empty()) throw Exception("Cannot save the image: no file name given");
     cairo_surface_flush(FSurface);
-    errno = 0;
-    const cairo_status_t status = cairo_surface_write_to_png(FSurface, path.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
-        std::string reason = errno != 0 ? std::strerror(errno) : cairo_status_to_string(status);
-        throw Exception("Cannot save the image to '" + path + "': " + reason);
-    }
+    const std::string reason = WriteFileReplacing(path, [this](TFileWriter& out) -> std::string {
+        const cairo_status_t status = cairo_surface_write_to_png_stream(
+            FSurface,
+            [](void* closure, const unsigned char* data, unsigned int length) {
+                return static_cast<TFileWriter*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                                : CAIRO_STATUS_WRITE_ERROR;
+            },
+            &out);
+        // A failed write tells its own reason (the writer keeps it).
+        return status == CAIRO_STATUS_SUCCESS || out.Error() != 0 ? std::string() : cairo_status_to_string(status);
+    });
+    if (!reason.empty()) throw Exception("Cannot save the image to '" + path + "': " + reason);
 }
 
 cairo_surface_t* TSurface::CairoSurface() {

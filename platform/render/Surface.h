@@ -57,7 +57,9 @@ public:
     void BlendMask(int x, int y, const std::uint8_t* alpha, int width, int height, int stride, const TRect& clip,
                    TColor rgb);
 
-    // Raises Exception naming the file and the reason when it cannot be written.
+    // Writes the picture as a PNG file, replacing `path` only once the whole
+    // file is on the disk (WriteFileReplacing), so a failure leaves what was
+    // there. Raises Exception naming the file and the reason when it cannot.
     void SavePng(const std::string& path) const;
 
     // For backends. Cairo is told that the pixels may have changed, so it

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cmath>
-#include <limits>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -447,6 +450,60 @@ TEST(SurfaceTest, SavesPngAndReportsAFileItCannotWrite) {
         EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
     }
     EXPECT_THROW(surface.SavePng(""), Exception);
+}
+
+// The disk running full is the e2e test of the demo's --screenshot (it
+// needs a small file system of its own); these are the other ways a save
+// meets a name.
+TEST(SurfaceTest, SavingReplacesAFileOnlyWhenWholeAndLeavesNothingElse) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("graphics_save_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return names;
+    };
+    auto isPng = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        char signature[8] = {};
+        in.read(signature, 8);
+        return std::string(signature + 1, 3) == "PNG";
+    };
+    TSurface surface(3, 2);
+
+    // An existing file is replaced, and keeps its permissions.
+    const fs::path shot = dir / "shot.png";
+    std::ofstream(shot) << "old";
+    fs::permissions(shot, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    surface.SavePng(shot.string());
+    EXPECT_TRUE(isPng(shot));
+    EXPECT_EQ(fs::status(shot).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // A link is followed, not replaced; the file it names gets the picture.
+    const fs::path link = dir / "link.png";
+    const fs::path named = dir / "named.png";
+    std::ofstream(named) << "old";
+    fs::create_symlink(named.filename(), link);
+    surface.SavePng(link.string());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(isPng(named));
+    EXPECT_EQ(entries(), (std::set<std::string>{"shot.png", "link.png", "named.png"}));
+
+    // A directory is refused as it stands; a device is written in place.
+    try {
+        surface.SavePng(dir.string());
+        ADD_FAILURE() << "a directory was taken";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot save the image to '" + dir.string() + "': Is a directory");
+    }
+    surface.SavePng("/dev/null");
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+    EXPECT_EQ(entries(), (std::set<std::string>{"shot.png", "link.png", "named.png"}));
+    fs::remove_all(dir);
 }
 
 }  // namespace
