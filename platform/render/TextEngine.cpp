@@ -9,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -510,6 +511,7 @@ struct TTextEngine::TImpl {
 
     TImpl() {
         RegisterSubstitutes();
+        WarnWithoutFonts();
         FontMap = pango_cairo_font_map_new();
         pango_cairo_font_map_set_resolution(reinterpret_cast<PangoCairoFontMap*>(FontMap), Resolution);
         FontOptions = cairo_font_options_create();
@@ -542,6 +544,21 @@ struct TTextEngine::TImpl {
         // On failure fontconfig's own fallback still finds a face, only a
         // different one; measuring must go on either way.
         FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(xml.c_str()), FcTrue);
+    }
+
+    // Without a single font every text measures 0 and draws nothing; the
+    // program goes on, and says why once.
+    static void WarnWithoutFonts() {
+        FcConfig* config = FcConfigGetCurrent();
+        int count = 0;
+        for (const FcSetName set : {FcSetSystem, FcSetApplication}) {
+            if (const FcFontSet* fonts = FcConfigGetFonts(config, set)) count += fonts->nfont;
+        }
+        if (count > 0) return;
+        std::fputs("No fonts were found (fontconfig lists none), so no text is drawn. Install a font, such as the "
+                   "Debian package fonts-dejavu-core.\n",
+                   stderr);
+        std::fflush(stderr);
     }
 
     PangoContext* ContextFor(const char* language) {

@@ -97,6 +97,20 @@ run_demo --screenshot "$E2E_TMP/no-such-folder/x.png" 2>"$E2E_TMP/badpath.msg" |
 [ "$status" -eq 1 ] || e2e_fail "--screenshot into a missing folder gave status $status, not 1"
 grep -q "no-such-folder" "$E2E_TMP/badpath.msg" || e2e_fail "--screenshot into a missing folder says nothing clear"
 
+# Without a single font the picture is still made, without text, and the
+# program says why once, however many texts it measured.
+cat >"$E2E_TMP/nofonts.conf" <<CONF
+<?xml version="1.0"?>
+<fontconfig><cachedir>$E2E_TMP/fontcache</cachedir></fontconfig>
+CONF
+status=0
+FONTCONFIG_FILE="$E2E_TMP/nofonts.conf" run_demo --screenshot "$E2E_TMP/nofonts.png" 2>"$E2E_TMP/nofonts.msg" ||
+  status=$?
+[ "$status" -eq 0 ] || e2e_fail "--screenshot without fonts gave status $status, not 0"
+[ -s "$E2E_TMP/nofonts.png" ] || e2e_fail "--screenshot without fonts wrote no picture"
+[ "$(grep -c 'No fonts were found' "$E2E_TMP/nofonts.msg")" -eq 1 ] ||
+  e2e_fail "without fonts the demo did not say so exactly once: $(cat "$E2E_TMP/nofonts.msg")"
+
 # --- One session per locale --------------------------------------------------
 session() {
   lang=$1
