@@ -5,10 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/Export.h"
+
 namespace pickchar {
 
 // Sends bytes to an open file, keeping the first error.
-class TFileWriter {
+class PICKCHAR_API TFileWriter {
 public:
     explicit TFileWriter(int fd) : FFd(fd) {}
     // False once any write has failed; nothing is written after that.
@@ -30,6 +32,6 @@ private:
 // no partial file behind. A symbolic link is followed to the file it names.
 // Anything else that exists (a device, a pipe, a terminal: /dev/stdout) is
 // written in place, as renaming over it would replace it.
-std::string WriteFileReplacing(const std::string& path, const std::function<std::string(TFileWriter&)>& produce);
+PICKCHAR_API std::string WriteFileReplacing(const std::string& path, const std::function<std::string(TFileWriter&)>& produce);
 
 }  // namespace pickchar

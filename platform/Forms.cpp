@@ -363,13 +363,15 @@ void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 
 TRect TCustomForm::WindowBounds() {
     bool limited = false;
-    const TRect bounds = LimitWindowBounds(Left(), Top(), Width(), Height(), limited);
+    const TDeviceScale scale = FWindow != nullptr ? FWindow->Scale() : Backend().Scale();
+    const TRect bounds = LimitWindowBounds(Left(), Top(), Width(), Height(), scale, limited);
     if (limited && !FSizeLimitReported) {
         FSizeLimitReported = true;
         std::fprintf(stderr,
                      "The form '%s' is %d x %d pixels, more than a window can be (%d in each direction); "
                      "its window shows the top left %d x %d.\n",
-                     Name().c_str(), Width(), Height(), MaxWindowSide, bounds.Width(), bounds.Height());
+                     Name().c_str(), Width(), Height(), scale.PixelAt(MaxWindowSide), bounds.Width(),
+                     bounds.Height());
         std::fflush(stderr);
     }
     return bounds;
@@ -847,7 +849,7 @@ void THintWindow::ActivateHint(TPoint screenPos, const std::string& text) {
     SetBounds(screenPos.X, screenPos.Y, w, h);
     // A hint taller than a window can be shows what fits.
     bool limited = false;
-    const TRect bounds = LimitWindowBounds(screenPos.X, screenPos.Y, w, h, limited);
+    const TRect bounds = LimitWindowBounds(screenPos.X, screenPos.Y, w, h, Backend().Scale(), limited);
     if (FWindow == nullptr) {
         TNativeWindowParams params;
         params.Popup = true;

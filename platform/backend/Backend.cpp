@@ -45,11 +45,13 @@ void ChooseBackend(std::optional<TDeviceScale> scale) {
 
 void MessageBeep(unsigned) { Backend().Beep(); }
 
-TRect LimitWindowBounds(int left, int top, int width, int height, bool& sizeLimited) {
-    sizeLimited = width > MaxWindowSide || height > MaxWindowSide;
-    const int w = std::clamp(width, 0, MaxWindowSide);
-    const int h = std::clamp(height, 0, MaxWindowSide);
-    return Bounds(std::clamp(left, MinWindowPos, MaxWindowPos), std::clamp(top, MinWindowPos, MaxWindowPos), w, h);
+TRect LimitWindowBounds(int left, int top, int width, int height, TDeviceScale scale, bool& sizeLimited) {
+    // The largest logical values whose device pixels still fit.
+    const int maxSide = scale.PixelAt(MaxWindowSide);
+    const int maxPos = scale.PixelAt(MaxWindowPos);
+    sizeLimited = width > maxSide || height > maxSide;
+    return Bounds(std::clamp(left, -maxPos, maxPos), std::clamp(top, -maxPos, maxPos), std::clamp(width, 0, maxSide),
+                  std::clamp(height, 0, maxSide));
 }
 
 }  // namespace pickchar

@@ -89,15 +89,17 @@ struct PICKCHAR_API TNativeWindowParams {
 };
 
 // Native windows lie within what every backend can make: X keeps window
-// positions and sizes in 16 bits, and a surface side is at most 32767 pixels.
+// positions and sizes in 16 bits, and a surface side is at most 32767
+// pixels. Both are device pixels.
 constexpr int MaxWindowSide = 32767;
-constexpr int MinWindowPos = -32768;
 constexpr int MaxWindowPos = 32767;
 
-// The native bounds of a window asked for at (left, top) with a client area
-// of width x height: the position and the size brought into the limits
-// above, a negative size made 0. `sizeLimited` tells whether a side shrank.
-TRect LimitWindowBounds(int left, int top, int width, int height, bool& sizeLimited);
+// The logical bounds of a window asked for at (left, top) with a client
+// area of width x height, at the given device scale: the position and the
+// size brought into the limits above, a negative size made 0.
+// `sizeLimited` tells whether a side shrank.
+PICKCHAR_API TRect LimitWindowBounds(int left, int top, int width, int height, TDeviceScale scale,
+                                     bool& sizeLimited);
 
 // One top-level window with a back buffer the size of its client area.
 // Bounds and rectangles are logical; the back buffer holds the client area

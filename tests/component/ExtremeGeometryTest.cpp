@@ -206,6 +206,20 @@ TEST_F(ExtremeGeometry, EdgesSaturateAndTheWindowIsLimitedWithAMessage) {
     EXPECT_EQ(form->Surface().Height(), 61);
 }
 
+TEST_F(ExtremeGeometry, AtTwiceTheScaleTheLimitIsInDevicePixels) {
+    const TDeviceScale one = HeadlessBackend().Scale();
+    HeadlessBackend().SetScale(TDeviceScale::FromFactor(2.0));
+    testing::internal::CaptureStderr();
+    auto form = Read(FormAtTheEnd);
+    const TSurface& surface = form->Surface();
+    const std::string said = testing::internal::GetCapturedStderr();
+    HeadlessBackend().SetScale(one);
+    EXPECT_EQ(surface.Width(), 32766);
+    EXPECT_EQ(surface.Height(), 120);
+    EXPECT_NE(said.find("(16383 in each direction); its window shows the top left 16383 x 60."), std::string::npos)
+        << said;
+}
+
 TEST_F(ExtremeGeometry, SaturatedChildrenPaintAndTakeTheMouseOnlyWhereTheyLie) {
     auto form = Read(ChildrenAtTheEnds);
     const TSurface& surface = form->Surface();
