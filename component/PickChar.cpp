@@ -166,7 +166,7 @@ const TClassInfo& TPickChar::StaticClassInfo() {
             b.String("SelectStr", &TPickChar::SelectStr, &TPickChar::SetSelectStr);
 
             b.Publish("Caption");
-            b.Publish("Color");
+            b.Publish("Color").Default(static_cast<std::int64_t>(clWindow));
             b.Publish("DragCursor");
             b.Publish("DragMode");
             b.Publish("Enabled");

@@ -105,7 +105,7 @@ void TPickChar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 // focus; a character so taken reaches no key-press handler anywhere.
 void TPickChar::CMDialogChar(TMessage& message) {
     const TCaption& caption = Caption();
-    if (IsAccel(static_cast<TWord>(message.WParam & 0xFFFF), caption) && CanFocus()) {
+    if (IsAccel(static_cast<char32_t>(message.WParam), caption) && CanFocus()) {
         FPressState = pkStepForward;
         Click();
         FPressState = pkIdle;

@@ -30,8 +30,10 @@ bool IsValidIdent(std::string_view name) {
 
 // --- TPropInfo --------------------------------------------------------------
 
+// A property is written when its stored-when predicate (if any) allows it
+// and, for a value with a declared default, it differs from that default.
 bool TPropInfo::Stored(const TPersistent& instance) const {
-    if (IsStored) return IsStored(instance);
+    if (IsStored && !IsStored(instance)) return false;
     switch (Kind) {
         case TTypeKind::tkClass:
             return true;  // the writer decides per sub-property

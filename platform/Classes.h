@@ -104,7 +104,7 @@ struct PICKCHAR_API TPropInfo {
     std::vector<std::string> ValueNames;       // tkEnumeration, tkSet: by ordinal
     const TIdentMap* Idents = nullptr;         // tkInteger: accepted identifiers
     std::optional<TPropValue> Default;         // declared default; without one it is always stored
-    std::function<bool(const TPersistent&)> IsStored;  // when present, decides instead of the default
+    std::function<bool(const TPersistent&)> IsStored;  // when present, must allow it too
 
     // Scalar kinds (integer, boolean, char, string, enumeration, set).
     std::function<TPropValue(const TPersistent&)> Get;

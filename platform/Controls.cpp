@@ -4,6 +4,7 @@
 
 #include "platform/ControlAccessible.h"
 #include "platform/Forms.h"
+#include "platform/Locale.h"
 #include "platform/Menus.h"
 
 namespace pickchar {
@@ -33,20 +34,16 @@ TPoint LParamToPoint(std::int64_t lparam) {
 std::int64_t ShiftToLParam(TShiftState shift) { return static_cast<std::int64_t>(shift.ToBits()); }
 TShiftState LParamToShift(std::int64_t lparam) { return TShiftState::FromBits(static_cast<std::uint64_t>(lparam)); }
 
-namespace {
-TChar LowerAscii(TChar c) { return (c >= 'A' && c <= 'Z') ? static_cast<TChar>(c + 32) : c; }
-}  // namespace
-
-TChar AccelChar(const std::string& caption) {
-    const std::size_t amp = caption.find('&');
-    if (amp == std::string::npos || amp + 1 >= caption.size()) return 0;
-    return static_cast<TChar>(caption[amp + 1]);
+char32_t AccelChar(const std::string& caption) {
+    std::size_t at = caption.find('&');
+    if (at == std::string::npos || at + 1 >= caption.size()) return 0;
+    ++at;
+    return NextTypedChar(caption, at);
 }
 
-bool IsAccel(TWord key, const std::string& caption) {
-    const TChar accel = AccelChar(caption);
-    if (accel == 0 || key > 0xFF) return false;
-    return LowerAscii(accel) == LowerAscii(static_cast<TChar>(key));
+bool IsAccel(char32_t key, const std::string& caption) {
+    const char32_t accel = AccelChar(caption);
+    return accel != 0 && SameCharIgnoringCase(accel, key);
 }
 
 TCustomForm* GetParentForm(const TControl* control) {
@@ -687,6 +684,9 @@ bool TWinControl::DoKeyPress(TMessage& message) {
     return key == 0;
 }
 
+// A character message carries a whole typed character (NextTypedChar), so
+// an accelerator is one character, whatever its bytes; KeyPress then takes
+// the character's bytes one by one.
 void TWinControl::WMChar(TMessage& message) {
     TCustomForm* form = GetParentForm(this);
     if (message.Msg == WM_SYSCHAR) {
@@ -700,7 +700,10 @@ void TWinControl::WMChar(TMessage& message) {
         form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam) != 0) {
         return;
     }
-    DoKeyPress(message);
+    for (const char byte : TypedCharBytes(static_cast<char32_t>(message.WParam))) {
+        TMessage key{message.Msg, static_cast<unsigned char>(byte), message.LParam, 0};
+        DoKeyPress(key);
+    }
 }
 
 void TWinControl::RemoveFocus(bool removing) {

@@ -414,10 +414,12 @@ PICKCHAR_API TCustomForm* GetParentForm(const TControl* control);
 PICKCHAR_API TCustomForm* ValidParentForm(const TControl* control);
 
 // True when `caption` holds a '&' that is not its last character and the
-// character after the first such '&' equals `key`, without regard to case.
-PICKCHAR_API bool IsAccel(TWord key, const std::string& caption);
+// character after the first such '&' is `key` (a typed character, as
+// NextTypedChar gives it), compared without regard to case under the
+// user's locale (SameCharIgnoringCase).
+PICKCHAR_API bool IsAccel(char32_t key, const std::string& caption);
 
 // The accelerator character of a caption (after its first '&'), or 0.
-PICKCHAR_API TChar AccelChar(const std::string& caption);
+PICKCHAR_API char32_t AccelChar(const std::string& caption);
 
 }  // namespace pickchar

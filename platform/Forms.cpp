@@ -610,11 +610,12 @@ void TCustomForm::DispatchCommit(const std::string& text) {
     PostChars(target, text, {});
 }
 
+// One message per character, not per byte, so a character of several
+// bytes is one accelerator.
 void TCustomForm::PostChars(TWinControl* target, const std::string& chars, TShiftState shift) {
     const bool alt = shift.Contains(ssAlt);
-    for (char c : chars) {
-        Application->PostMessage(target, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(c),
-                                 ShiftToLParam(shift));
+    for (std::size_t at = 0; at < chars.size();) {
+        Application->PostMessage(target, alt ? WM_SYSCHAR : WM_CHAR, NextTypedChar(chars, at), ShiftToLParam(shift));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <cstdlib>
+#include <cwctype>
 #include <optional>
 #include <utility>
 
@@ -203,6 +204,51 @@ std::string UninstalledLocaleName() {
         if (!LocaleInstalled(name)) return name;
     }
     return {};
+}
+
+std::string CtypeLocaleName() { return FirstSet("LC_ALL", "LC_CTYPE"); }
+
+namespace {
+
+// The case mappings of one LC_CTYPE, or of C.UTF-8 in its stead.
+class TCaseMappings {
+public:
+    explicit TCaseMappings(std::string_view name) {
+        if (PlausibleLocaleName(name)) FLocale = NewLocale(LC_CTYPE_MASK, std::string(name).c_str());
+        const char* codeset = FLocale != nullptr ? nl_langinfo_l(CODESET, FLocale) : nullptr;
+        if (codeset == nullptr || std::string_view(codeset) != "UTF-8") {
+            if (FLocale != nullptr) freelocale(FLocale);
+            FLocale = NewLocale(LC_CTYPE_MASK, "C.UTF-8");
+        }
+    }
+    ~TCaseMappings() {
+        if (FLocale != nullptr) freelocale(FLocale);
+    }
+    TCaseMappings(const TCaseMappings&) = delete;
+    TCaseMappings& operator=(const TCaseMappings&) = delete;
+
+    bool Same(char32_t a, char32_t b) const {
+        if (a == b) return true;
+        // Without C.UTF-8 either, only ASCII letters fold.
+        if (FLocale == nullptr) return a < 0x80 && b < 0x80 && LowerAscii(static_cast<char>(a)) == LowerAscii(static_cast<char>(b));
+        const auto wa = static_cast<wint_t>(a);
+        const auto wb = static_cast<wint_t>(b);
+        return towupper_l(wa, FLocale) == towupper_l(wb, FLocale) || towlower_l(wa, FLocale) == towlower_l(wb, FLocale);
+    }
+
+private:
+    locale_t FLocale = nullptr;
+};
+
+}  // namespace
+
+bool SameCharIgnoringCase(char32_t a, char32_t b) {
+    static const TCaseMappings user(CtypeLocaleName());
+    return user.Same(a, b);
+}
+
+bool SameCharIgnoringCase(char32_t a, char32_t b, std::string_view localeName) {
+    return TCaseMappings(localeName).Same(a, b);
 }
 
 const TLocaleInfo& UserLocale() {

@@ -55,6 +55,21 @@ inline TLocaleInfo LocaleInfoFor(std::string_view localeName) { return LocaleInf
 PICKCHAR_API std::string MessagesLocaleName();
 PICKCHAR_API std::string TimeLocaleName();
 
+// The name LC_CTYPE takes now: LC_ALL, else LC_CTYPE, else LANG, else "C".
+PICKCHAR_API std::string CtypeLocaleName();
+
+// Whether two typed characters (code points, as NextTypedChar gives them)
+// are the same without regard to case, by the case mappings of a locale's
+// LC_CTYPE: equal, or equal once both are upper-cased or once both are
+// lower-cased (so Turkish dotted and dotless i follow a Turkish locale).
+// The layer's texts are UTF-8 whatever the locale, so a locale whose
+// character set is not UTF-8 (the C locale among them, which folds only
+// ASCII) or that is not installed lends the Unicode mappings of C.UTF-8;
+// glibc's wide characters are Unicode in every locale. The first form uses
+// the user's LC_CTYPE, read from the environment once, at the first call.
+PICKCHAR_API bool SameCharIgnoringCase(char32_t a, char32_t b);
+PICKCHAR_API bool SameCharIgnoringCase(char32_t a, char32_t b, std::string_view localeName);
+
 // The locale the environment names now.
 PICKCHAR_API TLocaleInfo LocaleFromEnvironment();
 

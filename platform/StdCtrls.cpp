@@ -141,7 +141,7 @@ void TLabel::WndProc(TMessage& message) {
             Invalidate();
             return;
         case CM_DIALOGCHAR:
-            if (FFocusControl != nullptr && Enabled() && IsAccel(static_cast<TWord>(message.WParam), Caption()) &&
+            if (FFocusControl != nullptr && Enabled() && IsAccel(static_cast<char32_t>(message.WParam), Caption()) &&
                 FFocusControl->CanFocus()) {
                 FFocusControl->SetFocus();
                 message.Result = 1;
@@ -280,7 +280,7 @@ void TCheckBox::KeyUp(TWord& Key, TShiftState Shift) {
 void TCheckBox::WndProc(TMessage& message) {
     switch (message.Msg) {
         case CM_DIALOGCHAR:
-            if (IsAccel(static_cast<TWord>(message.WParam), Caption()) && CanFocus()) {
+            if (IsAccel(static_cast<char32_t>(message.WParam), Caption()) && CanFocus()) {
                 SetFocus();
                 Toggle();
                 message.Result = 1;

@@ -86,4 +86,67 @@ std::size_t AnsiPos(std::string_view needle, std::string_view haystack) {
     }
 }
 
+namespace {
+constexpr char32_t RawByteBase = 0xDC00;
+}  // namespace
+
+char32_t NextTypedChar(std::string_view text, std::size_t& pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    // The sequence's length by its lead byte, and the smallest code point
+    // of that length: a shorter form of a smaller one is not UTF-8.
+    std::size_t length = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+    }
+    if (length != 0 && pos + length <= text.size()) {
+        char32_t c = lead & (0x7Fu >> length);
+        std::size_t i = 1;
+        for (; i < length; ++i) {
+            const auto b = static_cast<unsigned char>(text[pos + i]);
+            if ((b & 0xC0u) != 0x80u) break;
+            c = (c << 6) | (b & 0x3Fu);
+        }
+        if (i == length && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
+            pos += length;
+            return c;
+        }
+    }
+    ++pos;
+    return RawByteBase + lead;
+}
+
+std::string TypedCharBytes(char32_t c) {
+    std::string out;
+    if (c >= RawByteBase + 0x80 && c <= RawByteBase + 0xFF) {
+        out += static_cast<char>(c - RawByteBase);
+    } else if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
 }  // namespace pickchar

@@ -59,6 +59,15 @@ PICKCHAR_API TMbcsByteType ByteType(std::string_view s, std::size_t index);
 // never found.
 PICKCHAR_API std::size_t AnsiPos(std::string_view needle, std::string_view haystack);
 
+// Typed characters travel as one number each: the code point of a
+// well-formed UTF-8 sequence, or, for a byte that belongs to none, 0xDC00
+// plus the byte (a lone surrogate, which no UTF-8 text holds), so the bytes
+// come back exactly. NextTypedChar reads the character at `pos` and moves
+// `pos` past it; `pos` must lie inside `text`.
+PICKCHAR_API char32_t NextTypedChar(std::string_view text, std::size_t& pos);
+// The bytes a typed character stands for.
+PICKCHAR_API std::string TypedCharBytes(char32_t c);
+
 // Folds 'a'..'z' to 'A'..'Z'; every other byte, those above 127 included, is
 // returned unchanged.
 constexpr unsigned char UpCase(unsigned char c) {

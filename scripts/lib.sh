@@ -59,7 +59,7 @@ pickchar_make_locale() {
 # The locales the tests use, in build/locales.
 pickchar_make_locales() {
   local l
-  for l in ja_JP en_US de_DE; do pickchar_make_locale "$l"; done
+  for l in ja_JP en_US de_DE tr_TR; do pickchar_make_locale "$l"; done
   export PICKCHAR_LOCPATH="$PICKCHAR_ROOT/build/locales"
 }
 

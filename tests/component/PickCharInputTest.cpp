@@ -170,6 +170,14 @@ void Tap(THeadlessDriver& d, TWord key, TShiftState shift = {}) {
     d.KeyUp(key, shift);
 }
 
+// A key that types `chars`, as an input method delivers a character that
+// is on no key of a US keyboard (the key reports as VK_OEM_7).
+void TypeChars(THeadlessDriver& d, std::string_view chars, TShiftState shift = {}) {
+    constexpr TWord key = 0xDE;
+    d.KeyDownWithChars(key, shift, chars);
+    d.KeyUp(key, shift);
+}
+
 void RunActions(const std::vector<TActionCase>& cases) {
     for (const TActionCase& c : cases) {
         TScene scene;
@@ -313,6 +321,33 @@ TEST_F(UserActions, EdgeCases) {
          [](TScene& s) { s.FocusP(); s.P->SetCaption("&Cat"); }, [](TScene&, THeadlessDriver& d) { Tap(d, 'C'); },
          {"P.OnKeyDown 67 [Idle]", "P.OnExit [Idle]", "Check.OnEnter", "Check.OnClick", "P.Paint [Idle]",
           "Check.OnKeyUp 67"}},
+        // Accelerators are whole characters, compared without regard to
+        // case under the user's locale (here the C locale, which gives
+        // the Unicode case mappings); a typed character keeps its bytes.
+        {"a non-ASCII accelerator typed in the other case",
+         [](TScene& s) { s.P->SetCaption("&\xC3\xA9" "clair"); },  // &éclair
+         [](TScene&, THeadlessDriver& d) { TypeChars(d, "\xC3\x89"); },  // É
+         {"Check.OnKeyDown 222", "Check.OnExit", "P.OnEnter [StepForward]", "Changed [Stepping]",
+          "P.OnClick 1 [Stepping]", "P.Paint [Idle]", "P.OnKeyUp 222 [Idle]"}},
+        {"a non-ASCII accelerator typed in its own case, with Alt",
+         [](TScene& s) { s.P->SetCaption("&\xC3\x89t\xC3\xA9"); },  // &Été
+         [](TScene&, THeadlessDriver& d) { TypeChars(d, "\xC3\x89", {ssAlt}); },
+         {"Check.OnKeyDown 222", "Check.OnExit", "P.OnEnter [StepForward]", "Changed [Stepping]",
+          "P.OnClick 1 [Stepping]", "P.Paint [Idle]", "P.OnKeyUp 222 [Idle]"}},
+        {"a Greek accelerator, and a character of four bytes that is none",
+         [](TScene& s) { s.P->SetCaption("&\xCE\xB1lpha"); },  // &alpha, with a Greek alpha
+         [](TScene&, THeadlessDriver& d) {
+             TypeChars(d, "\xF0\x9F\x98\x80");  // an emoji: typed, byte by byte
+             TypeChars(d, "\xCE\x91");           // capital alpha
+         },
+         {"Check.OnKeyDown 222", "Check.OnKeyPress 240", "Check.OnKeyPress 159", "Check.OnKeyPress 152",
+          "Check.OnKeyPress 128", "Check.OnKeyUp 222", "Check.OnKeyDown 222", "Check.OnExit",
+          "P.OnEnter [StepForward]", "Changed [Stepping]", "P.OnClick 1 [Stepping]", "P.Paint [Idle]",
+          "P.OnKeyUp 222 [Idle]"}},
+        {"another character that shares the accelerator's first byte",
+         [](TScene& s) { s.P->SetCaption("&\xC3\xA9" "clair"); },
+         [](TScene&, THeadlessDriver& d) { TypeChars(d, "\xC3\xA0"); },  // à
+         {"Check.OnKeyDown 222", "Check.OnKeyPress 195", "Check.OnKeyPress 160", "Check.OnKeyUp 222"}},
         {"the accelerator of a disabled pick box", [](TScene& s) { s.P->SetEnabled(false); },
          [](TScene&, THeadlessDriver& d) { Tap(d, 'P'); },
          {"Check.OnKeyDown 80", "Check.OnKeyPress 112", "Check.OnKeyUp 80"}},

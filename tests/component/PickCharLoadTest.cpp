@@ -188,5 +188,28 @@ TEST_F(Loading, WritesWhatItReadsBack) {
     EXPECT_EQ(copy->Caption(), "Day");
 }
 
+TEST_F(Loading, ColorIsWrittenOnlyWhenItIsNeitherTheParentsNorTheDeclaredDefault) {
+    struct Case { const char* stored; const char* written; };
+    const Case cases[] = {
+        {"", ""},                                        // the form's colour, through ParentColor
+        {"    Color = clWindow\n", "    ParentColor = False\n"},  // the declared default
+        {"    Color = clRed\n", "    Color = clRed\n    ParentColor = False\n"},
+    };
+    for (const Case& c : cases) {
+        Form = std::make_unique<TLoadForm>(nullptr);
+        Read(std::string(c.stored) + "    SelChar = '1'\n");
+        const std::string text = WriteComponentResource(*Form);
+        // The box's own lines are indented by four spaces.
+        std::string colours;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at) + 1;
+            const std::string line = text.substr(at, end - at);
+            if (line.rfind("    Color = ", 0) == 0 || line.rfind("    ParentColor = ", 0) == 0) colours += line;
+            at = end;
+        }
+        EXPECT_EQ(colours, c.written) << "stored:\n" << c.stored << "written:\n" << text;
+    }
+}
+
 }  // namespace
 }  // namespace pickchar::test

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -123,11 +124,42 @@ TEST(LocaleInfoFor, ReadsTheDayNamesOfInstalledLocalesSundayFirst) {
     }
 }
 
+TEST(SameCharIgnoringCase, FoldsEveryCharacterByTheLocalesCaseMappings) {
+    struct Case { const char* locale; char32_t a, b; bool same; };
+    const Case cases[] = {
+        {"C", U'p', U'P', true},        {"C", U'p', U'q', false},
+        // The C locale folds only ASCII; the UTF-8 texts fold by Unicode.
+        {"C", U'\u00E9', U'\u00C9', true},  // é É
+        {"C", U'\u00E9', U'\u00E0', false}, // é à
+        {"C", U'\u03B1', U'\u0391', true},  // α Α
+        {"C", U'\uFF41', U'\uFF21', true},  // fullwidth a A
+        {"C", U'\U0001D49C', U'\U0001D49C', true},  // a letter without case is itself
+        {"de_DE.UTF-8", U'\u00FC', U'\u00DC', true},  // ü Ü
+        {"no_such_locale.UTF-8", U'\u00E9', U'\u00C9', true},
+        {"C", U'i', U'I', true},
+        // In Turkish, i and I are different letters: İ is the capital of i, I of ı.
+        {"tr_TR.UTF-8", U'i', U'I', false},    {"tr_TR.UTF-8", U'i', U'\u0130', true},
+        {"tr_TR.UTF-8", U'\u0131', U'I', true},
+        // A raw byte that is no character is only itself.
+        {"C", 0xDCC3, 0xDCC3, true},            {"C", 0xDCC3, U'\u00C3', false},
+    };
+    for (const Case& c : cases) {
+        if (std::string_view(c.locale) == "tr_TR.UTF-8" && !LocaleInstalled(c.locale)) {
+            ADD_FAILURE() << "tr_TR.UTF-8 is not generated in LOCPATH (scripts/test makes it)";
+            continue;
+        }
+        EXPECT_EQ(SameCharIgnoringCase(c.a, c.b, c.locale), c.same)
+            << c.locale << ": U+" << std::hex << static_cast<unsigned>(c.a) << " U+" << static_cast<unsigned>(c.b);
+    }
+}
+
 TEST(LocaleInfoFor, LeavesTheProcessLocaleAlone) {
     const std::string before = std::setlocale(LC_ALL, nullptr);
     (void)LocaleInfoFor("de_DE.UTF-8");
     (void)LocaleInfoFor("ja_JP.UTF-8");
     (void)UserLocale();
+    (void)SameCharIgnoringCase(U'\u00E9', U'\u00C9');
+    (void)SameCharIgnoringCase(U'i', U'I', "tr_TR.UTF-8");
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace pickchar {
 namespace {
 
@@ -53,6 +56,34 @@ TEST(AnsiPos, NeverMatchesFromInsideACharacter) {
     EXPECT_EQ(AnsiPos("", "abc"), std::string::npos);
     EXPECT_EQ(AnsiPos("abc", ""), std::string::npos);
     EXPECT_EQ(AnsiPos("b", "abcb"), 1u);
+}
+
+TEST(TypedChars, AreWholeUtf8CharactersAndAnyOtherByteAlone) {
+    struct Case { std::string text; std::vector<char32_t> chars; };
+    const Case cases[] = {
+        {"a\xC3\xA9", {U'a', U'\u00E9'}},
+        {"\xE6\x97\xA5\xF0\x9F\x98\x80", {U'\u65E5', U'\U0001F600'}},
+        // Not UTF-8: a stray continuation, a cut sequence, an overlong form, a
+        // surrogate, past U+10FFFF; each byte stands alone.
+        {"\x80", {0xDC80}},
+        {"\xC3", {0xDCC3}},
+        {"\xE6\x97z", {0xDCE6, 0xDC97, U'z'}},
+        {"\xC0\x80", {0xDCC0, 0xDC80}},
+        {"\xE0\x80\x80", {0xDCE0, 0xDC80, 0xDC80}},
+        {"\xED\xA0\x80", {0xDCED, 0xDCA0, 0xDC80}},
+        {"\xF4\x90\x80\x80", {0xDCF4, 0xDC90, 0xDC80, 0xDC80}},
+        {std::string("\0", 1), {0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<char32_t> chars;
+        std::string back;
+        for (std::size_t at = 0; at < c.text.size();) {
+            chars.push_back(NextTypedChar(c.text, at));
+            back += TypedCharBytes(chars.back());
+        }
+        EXPECT_EQ(chars, c.chars) << c.text;
+        EXPECT_EQ(back, c.text) << "the bytes come back exactly";
+    }
 }
 
 TEST(UpCase, FoldsOnlyAsciiLetters) {
