@@ -484,6 +484,30 @@ TEST_F(UserActions, AFocusChangeBetweenTwoOtherControlsRepaintsEveryPickBox) {
     EXPECT_EQ(Lines(s.Events), Lines({"Check.OnExit", "P.Paint [Idle]", "Q.Paint"}));
 }
 
+// The pick box takes keys, not text: while it holds the focus, however it
+// got it, the window's input method is off, and on again for the others.
+TEST_F(UserActions, AFocusedPickBoxTurnsTheWindowsInputMethodOff) {
+    TScene s;
+    s.Start();
+    auto& window = dynamic_cast<THeadlessWindow&>(*s.Form->NativeWindow());
+    ASSERT_EQ(s.Form->ActiveControl(), s.Check);
+    EXPECT_TRUE(window.InputMethodEnabled()) << "the check box takes text";
+    struct Step { const char* name; std::function<void()> act; TWinControl* focused; bool enabled; };
+    const Step steps[] = {
+        {"Tab to the pick box", [&] { Tap(*s.Driver, VK_TAB); }, s.P, false},
+        {"Tab away", [&] { Tap(*s.Driver, VK_TAB); }, s.Check, true},
+        {"a click on the pick box", [&] { s.Driver->Click(s.Inside()); }, s.P, false},
+        {"the window away and back", [&] { s.Driver->FocusOut(); s.Driver->FocusIn(); }, s.P, false},
+        {"SetFocus of the check box", [&] { s.Check->SetFocus(); s.Driver->ProcessMessages(); }, s.Check, true},
+        {"the pick box's accelerator", [&] { Tap(*s.Driver, 'P'); }, s.P, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(s.Form->FocusedControl(), step.focused) << step.name;
+        EXPECT_EQ(window.InputMethodEnabled(), step.enabled) << step.name;
+    }
+}
+
 // The press-state machine, one handler at a time: each row presets the
 // state (the handler must not look at it where the row says "any"), sends
 // the one message, and reads the state right after it, before any paint.

@@ -189,21 +189,33 @@ TEST_F(Painting, TheBoxIsFilledWithColorWhilePressed) {
 }
 
 TEST_F(Painting, DisabledTextsAreEmbossedInLightAndDarkCopies) {
-    // Lightened by 128, silver turns white; darkened, 0x404040. The light
-    // copy's rectangle loses a pixel at its left and top, so centring puts
-    // it one pixel further only where the slack is odd: in a box of the
-    // automatic size it lies right under the dark copy.
+    // Each text is embossed in its own background's colours: the
+    // description in BoxColor's, the caption in Color's, lightened and
+    // darkened by 128 (yellow gives 0x80FFFF and 0x007F7F, silver white
+    // and 0x404040). The light copy's rectangle loses a pixel at its left
+    // and top, so centring puts it one pixel further only where the slack
+    // is odd, as here: then pixels of the light colour itself show beside
+    // the dark copy. Right under it, the dark copy would leave none, only
+    // blends at the edges.
     Box->SetAutoSize(false);
     Box->SetBoxWidth(Box->BoxWidth() + 1);
-    Box->SetBounds(Box->Left(), Box->Top(), Box->Width() + 1, Box->Height() + 1);
-    Box->SetBoxColor(clSilver);
+    Box->SetBounds(Box->Left(), Box->Top(), Box->Width() + 2, Box->Height() + 1);
+    Box->SetBoxColor(clYellow);
+    Box->SetColor(clSilver);
     Box->SetEnabled(false);
     const TSurface& s = Shot();
-    for (const TRect& area : {OnForm(Interior()), OnForm(CaptionRect())}) {
-        SCOPED_TRACE(area == OnForm(Interior()) ? "description" : "caption");
-        EXPECT_GT(CountColor(s, area, 0xFFFFFF), 0) << "light copy";
-        EXPECT_GT(CountColor(s, area, 0x404040), 0) << "dark copy";
-        EXPECT_EQ(CountColor(s, area, 0x000000), 0) << "the enabled text colour";
+    struct Case { const char* name; TRect area; TColor light, dark, otherLight, otherDark; };
+    const Case cases[] = {
+        {"description", OnForm(Interior()), 0x80FFFF, 0x007F7F, 0xFFFFFF, 0x404040},
+        {"caption", OnForm(CaptionRect()), 0xFFFFFF, 0x404040, 0x80FFFF, 0x007F7F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GT(CountColor(s, c.area, c.light), 0) << "light copy";
+        EXPECT_GT(CountColor(s, c.area, c.dark), 0) << "dark copy";
+        EXPECT_EQ(CountColor(s, c.area, c.otherLight) + CountColor(s, c.area, c.otherDark), 0)
+            << "the other background's colours";
+        EXPECT_EQ(CountColor(s, c.area, 0x000000), 0) << "the enabled text colour";
     }
     EXPECT_EQ(CheckBevel(s, OnForm(BoxRect())), "");
 }
