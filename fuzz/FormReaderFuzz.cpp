@@ -5,7 +5,13 @@
 // event binding, field assignment and the OnClick that Loaded fires are all
 // reached. A read ends in a tree whose pick boxes keep their invariants, or
 // in EReadError with nothing left behind; any other exception is a fault.
+// A form that was read is then shown on the headless backend, driven by a
+// few inputs, painted, and written back, and what was written must read
+// again: so the geometry, painting, routing and writing code meet what a
+// resource can hold, not only the reader.
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +26,8 @@
 #include "platform/Forms.h"
 #include "platform/Reader.h"
 #include "platform/StdCtrls.h"
+#include "platform/Writer.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 
 namespace pickchar {
 namespace {
@@ -101,11 +109,58 @@ void CheckRolledBack(const TFuzzForm& form, const EReadError& e, int lines) {
         Fault("the error does not start with its source and line: " + e.Message());
 }
 
+// A window wider or higher than this is made smaller before the form is
+// shown: its back buffer is allocated and painted for every input, and a
+// window of 32767 x 32767 would take 4 GiB. Every control still lies where
+// the resource put it.
+constexpr int MaxShownSide = 512;
+
+// Shows and paints the form, then drives it as a user would and paints it
+// again. Exceptions that escape handlers are the application's to report,
+// as in a program: a click may ask a control for the focus it cannot take.
+void ShowAndDrive(TFuzzForm& form) {
+    if (form.Width() > MaxShownSide || form.Height() > MaxShownSide) {
+        form.SetBounds(form.Left(), form.Top(), std::min(form.Width(), MaxShownSide),
+                       std::min(form.Height(), MaxShownSide));
+    }
+    form.Show();
+    THeadlessDriver driver(form);
+    driver.ProcessMessages();
+    // The inputs go in together, so the form paints once more at the end.
+    driver.AutoProcess = false;
+    const TPoint middle{std::max(0, form.Width()) / 2, std::max(0, form.Height()) / 2};
+    driver.MouseMove(middle);
+    driver.AdvanceTime(std::chrono::seconds(1));  // the hint's pause
+    driver.ProcessMessages();
+    driver.Click(middle);
+    driver.Key(VK_TAB);
+    driver.Key(VK_SPACE);
+    driver.Type("y");
+    driver.ProcessMessages();
+}
+
+void CheckWrittenBack(TFuzzForm& form) {
+    std::string written;
+    try {
+        written = WriteComponentResource(form);
+    } catch (const std::exception& e) {
+        Fault(std::string("a form that was read cannot be written: ") + e.what());
+    }
+    auto again = std::make_unique<TFuzzForm>(nullptr);
+    try {
+        ReadComponentResource(*again, written, "written.dfm");
+    } catch (const std::exception& e) {
+        Fault(std::string("what was written does not read again: ") + e.what() + "\n" + written);
+    }
+}
+
 }  // namespace
 }  // namespace pickchar
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     pickchar::InitBoxTypeStrings(pickchar::EnglishLocale());
+    pickchar::HeadlessBackend();
+    pickchar::Application->SetOnException([](pickchar::TObject*, const std::exception&) {});
     return 0;
 }
 
@@ -118,9 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // PICKCHAR_FUZZ_VERBOSE=1 prints each outcome, to see what a seed reaches.
     static const bool verbose = std::getenv("PICKCHAR_FUZZ_VERBOSE") != nullptr;
     auto form = std::make_unique<TFuzzForm>(nullptr);
+    bool read = false;
     try {
         ReadComponentResource(*form, text, "fuzz.dfm");
         CheckTree(*form);
+        read = true;
         if (verbose) std::fprintf(stderr, "read %d components\n", form->ComponentCount());
     } catch (const EReadError& e) {
         CheckRolledBack(*form, e, lines);
@@ -130,5 +187,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (...) {
         Fault("unexpected exception of an unknown type");
     }
+    if (!read) return 0;
+    try {
+        ShowAndDrive(*form);
+    } catch (const std::exception& e) {
+        Fault(std::string("showing a form that was read raised: ") + e.what());
+    }
+    CheckWrittenBack(*form);
     return 0;
 }

@@ -708,10 +708,14 @@ const TTextBlock& LayoutText(int face, std::string_view text, unsigned format, i
 // as the device allows.
 void DrawRun(TTextEngine& engine, const TTarget& target, const TRect& deviceClip, const TTextRun& run, int x, int y,
              TColor rgb) {
-    const TGlyphMask& mask = engine.Mask(run, target.Scale);
-    if (mask.Width == 0) return;
     const long long dx = target.Scale.Edge(x);
     const long long dy = target.Scale.Edge(y);
+    // What of the line can be seen, from its top-left corner: a huge text
+    // is rendered only there.
+    const TRect window = Rect(Saturate(deviceClip.Left - dx), Saturate(deviceClip.Top - dy),
+                              Saturate(deviceClip.Right - dx), Saturate(deviceClip.Bottom - dy));
+    const TGlyphMask& mask = engine.Mask(run, target.Scale, &window);
+    if (mask.Width == 0) return;
     target.Surface->BlendMask(Saturate(dx + mask.X), Saturate(dy + mask.Y), mask.Alpha.data(), mask.Width,
                               mask.Height, mask.Width, deviceClip, rgb);
 }

@@ -508,6 +508,7 @@ struct TTextEngine::TImpl {
     std::unordered_map<TFaceKey, int, TFaceKeyHash> FaceIds;
     int LastFace = -1;
     TBoundedCache<TRunKey, std::shared_ptr<TTextRun>, TRunKeyHash, TRunKeyEqual> Runs{RunCacheCapacity};
+    TGlyphMask LargeMask;  // the last mask too large to keep on its run
 
     TImpl() {
         RegisterSubstitutes();
@@ -791,7 +792,7 @@ std::pair<int, int> TTextEngine::CharSpan(const TTextRun& run, std::size_t index
     return {run.Width(), run.Width()};
 }
 
-const TGlyphMask& TTextEngine::Mask(const TTextRun& run, TDeviceScale scale) {
+const TGlyphMask& TTextEngine::Mask(const TTextRun& run, TDeviceScale scale, const TRect* window) {
     if (!FDrawGlyphs) {
         static const TGlyphMask nothing;
         return nothing;
@@ -801,14 +802,47 @@ const TGlyphMask& TTextEngine::Mask(const TTextRun& run, TDeviceScale scale) {
     }
     TGlyphMask& mask = run.FMasks.emplace_front(scale.Units(), TGlyphMask{}).second;
     if (run.Text().empty()) return mask;
-    if (scale.IsOne())
-        RenderMask(run, mask);
-    else
-        RenderScaledMask(run, scale, mask);
-    return mask;
+    const bool keep = scale.IsOne() ? RenderMask(run, window, mask) : RenderScaledMask(run, scale, window, mask);
+    if (keep) return mask;
+    // Thousands of cached runs each holding tens of megabytes would take
+    // gigabytes; a mask this large is drawn from the one slot instead.
+    FImpl->LargeMask = std::move(mask);
+    run.FMasks.pop_front();
+    return FImpl->LargeMask;
 }
 
-void TTextEngine::RenderMask(const TTextRun& run, TGlyphMask& mask) {
+namespace {
+
+// The part of a mask's whole rectangle `full` (line coordinates, device
+// pixels) to render: all of it when a run may keep that (`keep`), else
+// the part inside `window`; at most MaxMaskSide each way, from the left
+// and the top.
+TWideRect MaskArea(const TWideRect& full, const TRect* window, bool& keep) {
+    keep = full.Width <= MaxMaskSide && full.Height <= MaxMaskSide &&
+           static_cast<unsigned long long>(full.Width) * static_cast<unsigned long long>(full.Height) <=
+               TTextEngine::MaxKeptMaskBytes;
+    TWideRect area = full;
+    if (!keep && window != nullptr) {
+        const long long left = std::max<long long>(area.X, window->Left);
+        const long long top = std::max<long long>(area.Y, window->Top);
+        const long long right = std::min<long long>(area.X + area.Width, window->Right);
+        const long long bottom = std::min<long long>(area.Y + area.Height, window->Bottom);
+        area = TWideRect{left, top, std::max(0LL, right - left), std::max(0LL, bottom - top)};
+    }
+    area.Width = std::min<long long>(area.Width, MaxMaskSide);
+    area.Height = std::min<long long>(area.Height, MaxMaskSide);
+    return area;
+}
+
+// Whether the piece from x0 to x1 (device pixels) can leave ink between
+// `left` and `right`: a glyph's ink reaches at most two ems beyond its advance.
+bool PieceReaches(double x0, double x1, long long left, long long right, double em) {
+    return x1 + 2 * em >= static_cast<double>(left) && x0 - 2 * em <= static_cast<double>(right);
+}
+
+}  // namespace
+
+bool TTextEngine::RenderMask(const TTextRun& run, const TRect* window, TGlyphMask& mask) {
     const TFace& face = FImpl->Face(run.Face());
     const TShapedLine& line = ShapeOf(run);
     const int baselineUnits = BaselineOf(line);
@@ -816,6 +850,8 @@ void TTextEngine::RenderMask(const TTextRun& run, TGlyphMask& mask) {
 
     // The ink in pixels, widened to whole pixels as a layout's are, and
     // the rows of the underline and strike-out across the text's width.
+    // Its y counts from the top of the layout, which lies `shift` rows
+    // above the line's top.
     TWideRect units{};
     for (const TShapedLine::TPiece& p : line.Pieces) {
         PangoRectangle r{};
@@ -832,28 +868,37 @@ void TTextEngine::RenderMask(const TTextRun& run, TGlyphMask& mask) {
                            std::max(1, Pixels(face.Lines.StrikeThickness))};
     if (face.Underline) AddRect(ink, underline);
     if (face.StrikeOut) AddRect(ink, strike);
-    const int maskWidth = static_cast<int>(std::min<long long>(ink.Width, MaxMaskSide));
-    const int maskHeight = static_cast<int>(std::min<long long>(ink.Height, MaxMaskSide));
-    if (maskWidth <= 0 || maskHeight <= 0) return;
+    // The line's baseline is the face's, whatever fallback font Pango used.
+    const long long shift = static_cast<long long>(face.Metrics.Ascent) - baseline;
+    bool keep = true;
+    TWideRect area = MaskArea(TWideRect{ink.X, ink.Y + shift, ink.Width, ink.Height}, window, keep);
+    area.Y -= shift;  // back to the layout's rows
+    const int maskWidth = static_cast<int>(area.Width);
+    const int maskHeight = static_cast<int>(area.Height);
+    if (maskWidth <= 0 || maskHeight <= 0) return keep;
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        return;  // out of memory: the text is not drawn
+        return keep;  // out of memory: the text is not drawn
     }
     cairo_t* cr = cairo_create(surface);
-    const double top = static_cast<double>(-ink.Y) + static_cast<double>(baselineUnits) / PANGO_SCALE;
-    for (const TShapedLine::TPiece& p : line.Pieces) {
-        // Pieces that start beyond the mask, with room for ink that reaches
-        // back before a glyph's origin, draw nothing on it.
-        if ((p.X >> 10) - ink.X > static_cast<long long>(maskWidth) + 2 * MaxEmPixels) break;
-        cairo_move_to(cr, static_cast<double>(-ink.X) + static_cast<double>(p.X) / PANGO_SCALE,
+    const double top = static_cast<double>(-area.Y) + static_cast<double>(baselineUnits) / PANGO_SCALE;
+    const double em = static_cast<double>(face.Metrics.Height);
+    for (std::size_t i = 0; i < line.Pieces.size(); ++i) {
+        const TShapedLine::TPiece& p = line.Pieces[i];
+        const long long end = i + 1 < line.Pieces.size() ? line.Pieces[i + 1].X : line.Width;
+        if (!PieceReaches(static_cast<double>(p.X) / PANGO_SCALE, static_cast<double>(end) / PANGO_SCALE, area.X,
+                          area.X + area.Width, em)) {
+            continue;
+        }
+        cairo_move_to(cr, static_cast<double>(p.X) / PANGO_SCALE - static_cast<double>(area.X),
                       top - static_cast<double>(p.YOffset) / PANGO_SCALE);
         pango_cairo_show_glyph_string(cr, p.Item->analysis.font, p.Glyphs);
     }
     for (const auto& [on, r] : {std::pair{face.Underline, underline}, std::pair{face.StrikeOut, strike}}) {
         if (!on) continue;
-        cairo_rectangle(cr, static_cast<double>(r.X - ink.X), static_cast<double>(r.Y - ink.Y),
+        cairo_rectangle(cr, static_cast<double>(r.X - area.X), static_cast<double>(r.Y - area.Y),
                         static_cast<double>(r.Width), static_cast<double>(r.Height));
         cairo_fill(cr);
     }
@@ -869,11 +914,11 @@ void TTextEngine::RenderMask(const TTextRun& run, TGlyphMask& mask) {
     }
     cairo_surface_destroy(surface);
 
-    // The line's baseline is the face's, whatever fallback font Pango used.
-    mask.X = ClampToInt(ink.X);
-    mask.Y = ClampToInt(ink.Y + face.Metrics.Ascent - baseline);
+    mask.X = ClampToInt(area.X);
+    mask.Y = ClampToInt(area.Y + shift);
     mask.Width = maskWidth;
     mask.Height = maskHeight;
+    return keep;
 }
 
 // The same glyphs at s device pixels per logical pixel. Positions stay the
@@ -882,7 +927,7 @@ void TTextEngine::RenderMask(const TTextRun& run, TGlyphMask& mask) {
 // 1). The ink box is the logical one scaled and widened by a device pixel
 // on each side, as hinting at the larger size may move an edge. Underline
 // and strike-out are lines: whole device rows, as thick as other lines.
-void TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, TGlyphMask& mask) {
+bool TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, const TRect* window, TGlyphMask& mask) {
     const TFace& face = FImpl->Face(run.Face());
     const TShapedLine& line = ShapeOf(run);
     const int baselineUnits = BaselineOf(line);
@@ -938,26 +983,32 @@ void TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, TGly
         top = std::min<long long>(top, d.Rows.first);
         bottom = std::max<long long>(bottom, d.Rows.second);
     }
-    const int maskWidth = static_cast<int>(std::min<long long>(right - left, MaxMaskSide));
-    const int maskHeight = static_cast<int>(std::min<long long>(bottom - top, MaxMaskSide));
-    if (maskWidth <= 0 || maskHeight <= 0) return;
+    // Line coordinates for the choice of the area, y from the baseline again after.
+    bool keep = true;
+    TWideRect area = MaskArea(TWideRect{left, baselineRow + top, right - left, bottom - top}, window, keep);
+    area.Y -= baselineRow;
+    const int maskWidth = static_cast<int>(area.Width);
+    const int maskHeight = static_cast<int>(area.Height);
+    if (maskWidth <= 0 || maskHeight <= 0) return keep;
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        return;  // out of memory: the text is not drawn
+        return keep;  // out of memory: the text is not drawn
     }
     cairo_t* cr = cairo_create(surface);
-    cairo_translate(cr, static_cast<double>(-left), static_cast<double>(-top));
+    cairo_translate(cr, static_cast<double>(-area.X), static_cast<double>(-area.Y));
     cairo_save(cr);
     cairo_scale(cr, s, s);
     // The layout's baseline relative to the face's, in logical pixels.
     const double shift = baselineUnits / unit - baseline;
-    for (const TShapedLine::TPiece& p : line.Pieces) {
-        // As at scale 1: pieces that start beyond the mask draw nothing on it.
-        if (static_cast<double>(p.X) / unit * s - static_cast<double>(left) >
-            static_cast<double>(maskWidth) + 2.0 * MaxEmPixels * s) {
-            break;
+    const double em = face.Metrics.Height * s;
+    for (std::size_t i = 0; i < line.Pieces.size(); ++i) {
+        const TShapedLine::TPiece& p = line.Pieces[i];
+        const long long end = i + 1 < line.Pieces.size() ? line.Pieces[i + 1].X : line.Width;
+        if (!PieceReaches(static_cast<double>(p.X) / unit * s, static_cast<double>(end) / unit * s, area.X,
+                          area.X + area.Width, em)) {
+            continue;
         }
         cairo_move_to(cr, static_cast<double>(p.X) / unit, shift - p.YOffset / unit);
         pango_cairo_show_glyph_string(cr, p.Item->analysis.font, p.Glyphs);
@@ -979,10 +1030,11 @@ void TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, TGly
         std::memcpy(mask.Alpha.data() + y * w, data + y * stride, w);
     }
     cairo_surface_destroy(surface);
-    mask.X = ClampToInt(left);
-    mask.Y = ClampToInt(baselineRow + top);
+    mask.X = ClampToInt(area.X);
+    mask.Y = ClampToInt(baselineRow + area.Y);
     mask.Width = maskWidth;
     mask.Height = maskHeight;
+    return keep;
 }
 
 std::string TTextEngine::FamilyFor(int face, std::string_view text) {

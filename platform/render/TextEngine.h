@@ -109,8 +109,16 @@ public:
     // The run rendered at a device scale: the glyphs drawn at s times the
     // resolution (the font's outlines, never an enlarged picture) at the
     // places the logical layout gives them, the baseline on a whole device
-    // row. At scale 1 exactly the logical rendering.
-    const TGlyphMask& Mask(const TTextRun& run, TDeviceScale scale = {});
+    // row. At scale 1 exactly the logical rendering. The run keeps its
+    // mask unless the mask would be larger than MaxKeptMaskBytes: such a
+    // mask (a long text, or one in a huge font) covers only `window`, the
+    // part of the line that can be seen (device pixels from the line's
+    // top-left corner; without one, as much from the left as a mask holds),
+    // is rendered again whenever it is asked for, and stays valid only
+    // until the next call. So the caches of runs never hold more than that
+    // per text, and a huge text costs only what is seen of it.
+    const TGlyphMask& Mask(const TTextRun& run, TDeviceScale scale = {}, const TRect* window = nullptr);
+    static constexpr std::size_t MaxKeptMaskBytes = 1 << 16;
 
     // For tests and diagnostics: the family of the font that draws the
     // first character of `text`, and how many characters no font covers.
@@ -136,8 +144,10 @@ private:
     ~TTextEngine();
     // The run's glyphs, shaped now if the run was made outside the engine.
     const TShapedLine& ShapeOf(const TTextRun& run);
-    void RenderMask(const TTextRun& run, TGlyphMask& mask);
-    void RenderScaledMask(const TTextRun& run, TDeviceScale scale, TGlyphMask& mask);
+    // Each renders the part of the mask that MaskArea chooses and returns
+    // whether the run may keep it.
+    bool RenderMask(const TTextRun& run, const TRect* window, TGlyphMask& mask);
+    bool RenderScaledMask(const TTextRun& run, TDeviceScale scale, const TRect* window, TGlyphMask& mask);
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
     bool FDrawGlyphs = true;

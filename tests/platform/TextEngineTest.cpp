@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -208,6 +209,47 @@ TEST(TextEngineTest, LinesWiderThanPangoUnitsHoldAddUpAndWiderThanIntSaturate) {
     TRect r = Rect(0, 0, 0, 0);
     canvas.DrawText(wide + "\t" + wide, r, DT_CALCRECT | DT_EXPANDTABS);
     EXPECT_EQ(r.Right, INT_MAX);
+}
+
+// A mask larger than a run may keep (a long text, a huge font) covers only
+// what can be seen, is not kept, and costs only that: a line of two million
+// pixels centred on a small surface shows its middle, not nothing.
+TEST(TextEngineTest, AHugeTextIsRenderedOnlyWhereItCanBeSeen) {
+    TTextEngine& engine = TTextEngine::Instance();
+    const int face = FaceOf(MakeFont("MS Sans Serif", -200));
+    const std::string text(20000, 'x');
+    const auto run = engine.Run(face, text);
+    ASSERT_GT(run->Width(), 2000000);
+    const TRect window = Rect(1000000, 0, 1000300, 120);
+    const TGlyphMask& mask = engine.Mask(*run, {}, &window);
+    EXPECT_GE(mask.X, window.Left);
+    EXPECT_LE(mask.X + mask.Width, window.Right);
+    EXPECT_LE(mask.Height, window.Height());
+    EXPECT_GT(std::count_if(mask.Alpha.begin(), mask.Alpha.end(), [](std::uint8_t a) { return a == 255; }), 0);
+    const TGlyphMask* first = &mask;
+    const auto other = engine.Run(face, text + "y");
+    EXPECT_EQ(&engine.Mask(*other, {}, &window), first) << "neither is kept: both come from the one slot";
+    const auto small = engine.Run(face, "x");
+    const TGlyphMask* kept = &engine.Mask(*small);
+    EXPECT_EQ(&engine.Mask(*small), kept) << "a small mask is kept on its run";
+
+    for (double factor : {1.0, 2.0}) {
+        const TDeviceScale scale = TDeviceScale::FromFactor(factor);
+        TSurface surface(scale.Edge(300), scale.Edge(100));
+        surface.SetScale(scale);
+        TDeviceContext dc(&surface, TPoint{0, 0}, Rect(0, 0, 300, 100));
+        TCanvas canvas;
+        const TCanvasDC attached(canvas, &dc);
+        canvas.Font()->SetHeight(-200);
+        canvas.Brush()->SetStyle(TBrushStyle::bsClear);
+        TRect r = Rect(0, 0, 300, 100);
+        canvas.DrawText(text, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        int inked = 0;
+        for (int y = 0; y < surface.Height(); ++y) {
+            for (int x = 0; x < surface.Width(); ++x) inked += surface.Pixel(x, y) == 0x000000 ? 1 : 0;
+        }
+        EXPECT_GT(inked, 0) << "the middle of the line, at scale " << factor;
+    }
 }
 
 TEST(TextEngineTest, MeasuringIsCachedButSurvivesAClear) {
