@@ -37,13 +37,14 @@ std::string StripAccelerator(const std::string& caption) {
 }
 
 std::string AcceleratorBinding(const std::string& caption) {
-    const TChar accel = AccelChar(caption);
-    // The keyboard matches letters in either case; other printable ASCII
-    // characters as they are. '&' itself comes only from "&&", which marks
-    // nothing on the screen.
-    if (accel <= ' ' || accel > '~' || accel == '&') return {};
-    const char c = (accel >= 'A' && accel <= 'Z') ? static_cast<char>(accel + 32) : static_cast<char>(accel);
-    return std::string("<Alt>") + c;
+    const char32_t accel = AccelChar(caption);
+    // The keyboard matches every character without regard to case; ASCII
+    // letters are named in lower case, others as the caption writes them.
+    // '&' itself comes only from "&&", which marks nothing on the screen; a
+    // control character or a byte that is no character names no key.
+    if (accel <= ' ' || accel == 0x7F || accel == '&' || (accel >= 0xDC80 && accel <= 0xDCFF)) return {};
+    const char32_t c = (accel >= 'A' && accel <= 'Z') ? accel + 32 : accel;
+    return "<Alt>" + TypedCharBytes(c);
 }
 
 }  // namespace pickchar

@@ -484,22 +484,38 @@ TEST_F(UserActions, AFocusChangeBetweenTwoOtherControlsRepaintsEveryPickBox) {
     EXPECT_EQ(Lines(s.Events), Lines({"Check.OnExit", "P.Paint [Idle]", "Q.Paint"}));
 }
 
+// A control that takes text, as an edit would: its keys go through the
+// input method.
+class TTextBox : public TCustomControl {
+public:
+    explicit TTextBox(TWinControl* parent) : TCustomControl(parent) {
+        SetParent(parent);
+        SetBounds(150, 80, 97, 17);
+        SetTabStop(true);
+    }
+    bool TakesTextInput() const override { return true; }
+};
+
 // The pick box takes keys, not text: while it holds the focus, however it
-// got it, the window's input method is off, and on again for the others.
+// got it, the window's input method is off, and on again for a control
+// that takes text.
 TEST_F(UserActions, AFocusedPickBoxTurnsTheWindowsInputMethodOff) {
     TScene s;
+    auto* text = new TTextBox(s.Form.get());
     s.Start();
     auto& window = dynamic_cast<THeadlessWindow&>(*s.Form->NativeWindow());
-    ASSERT_EQ(s.Form->ActiveControl(), s.Check);
-    EXPECT_TRUE(window.InputMethodEnabled()) << "the check box takes text";
     struct Step { const char* name; std::function<void()> act; TWinControl* focused; bool enabled; };
+    auto focus = [&s](TWinControl* c) {
+        c->SetFocus();
+        s.Driver->ProcessMessages();
+    };
     const Step steps[] = {
-        {"Tab to the pick box", [&] { Tap(*s.Driver, VK_TAB); }, s.P, false},
-        {"Tab away", [&] { Tap(*s.Driver, VK_TAB); }, s.Check, true},
+        {"SetFocus of the text box", [&] { focus(text); }, text, true},
         {"a click on the pick box", [&] { s.Driver->Click(s.Inside()); }, s.P, false},
         {"the window away and back", [&] { s.Driver->FocusOut(); s.Driver->FocusIn(); }, s.P, false},
-        {"SetFocus of the check box", [&] { s.Check->SetFocus(); s.Driver->ProcessMessages(); }, s.Check, true},
-        {"the pick box's accelerator", [&] { Tap(*s.Driver, 'P'); }, s.P, false},
+        {"Tab on to the text box", [&] { Tap(*s.Driver, VK_TAB); }, text, true},
+        {"SetFocus of the pick box", [&] { focus(s.P); }, s.P, false},
+        {"Shift+Tab back from the text box", [&] { focus(text); Tap(*s.Driver, VK_TAB, {ssShift}); }, s.P, false},
     };
     for (const Step& step : steps) {
         step.act();

@@ -41,6 +41,7 @@ TEST(AccessibleTextTest, CaptionsLoseTheirAcceleratorMark) {
         {"Trailing&", "Trailing&", ""},         {"&1st", "1st", "<Alt>1"},
         {"No mark", "No mark", ""},             {"", "", ""},
         {"A&&B &Copy", "A&B Copy", ""},  // the first '&' decides, as the keyboard does
+        {"&\xC3\x89t\xC3\xA9", "\xC3\x89t\xC3\xA9", "<Alt>\xC3\x89"},  // &Été: every character is a key
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(StripAccelerator(c.Caption), c.Name) << "caption '" << c.Caption << "'";
