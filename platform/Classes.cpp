@@ -30,6 +30,47 @@ bool IsValidIdent(std::string_view name) {
 
 // --- TPropInfo --------------------------------------------------------------
 
+TPropInfo::TPropInfo() = default;
+TPropInfo::TPropInfo(const TPropInfo&) = default;
+TPropInfo::TPropInfo(TPropInfo&&) noexcept = default;
+TPropInfo& TPropInfo::operator=(const TPropInfo&) = default;
+TPropInfo& TPropInfo::operator=(TPropInfo&&) noexcept = default;
+TPropInfo::~TPropInfo() = default;
+
+TPropInfo& detail::AddProperty(std::vector<TPropInfo>& list, std::string_view name, TTypeKind kind) {
+    TPropInfo& p = list.emplace_back();
+    p.Name = name;
+    p.Kind = kind;
+    return p;
+}
+
+TPropInfo& detail::AddScalar(std::vector<TPropInfo>& list, std::string_view name, TTypeKind kind, TGetter&& get,
+                             TSetter&& set, std::optional<TPropValue>&& def) {
+    TPropInfo& p = AddProperty(list, name, kind);
+    p.Get = std::move(get);
+    p.Set = std::move(set);
+    p.Default = std::move(def);
+    return p;
+}
+
+void detail::SetDefault(TPropInfo& property, TPropValue value) { property.Default = std::move(value); }
+
+void detail::AddMethod(std::vector<TMethodInfo>& list, std::string_view name, std::type_index signature,
+                       std::function<std::any(TPersistent&)> bind) {
+    list.push_back(TMethodInfo{std::string(name), signature, std::move(bind)});
+}
+
+void detail::AddField(std::vector<TFieldInfo>& list, std::string_view name,
+                      std::function<bool(TPersistent&, TComponent*)> assign) {
+    list.push_back(TFieldInfo{std::string(name), std::move(assign)});
+}
+
+void detail::Publish(TClassInfo& info, std::string_view name) {
+    const TPropInfo* p = info.FParent ? info.FParent->FindPublishable(name) : nullptr;
+    if (p == nullptr) throw EComponentError("No publishable property " + std::string(name));
+    info.FPublished.push_back(*p);
+}
+
 // A property is written when its stored-when predicate (if any) allows it
 // and, for a value with a declared default, it differs from that default.
 bool TPropInfo::Stored(const TPersistent& instance) const {

@@ -97,6 +97,14 @@ using TIdentMap = std::vector<TIdentMapEntry>;
 using TPropValue = std::variant<std::int64_t, bool, std::string>;
 
 struct PICKCHAR_API TPropInfo {
+    // Out of line; see detail::AddProperty.
+    TPropInfo();
+    TPropInfo(const TPropInfo&);
+    TPropInfo(TPropInfo&&) noexcept;
+    TPropInfo& operator=(const TPropInfo&);
+    TPropInfo& operator=(TPropInfo&&) noexcept;
+    ~TPropInfo();
+
     std::string Name;
     TTypeKind Kind = TTypeKind::tkInteger;
     std::int64_t MinValue = 0;                 // tkInteger, tkChar: range of the C++ type
@@ -146,6 +154,11 @@ struct PICKCHAR_API TFieldInfo {
 
 template <class C>
 class TClassBuilder;
+namespace detail {
+// Copies the property `name` that a base of `info` declared as publishable
+// into its published ones; raises EComponentError when there is none.
+PICKCHAR_API void Publish(TClassInfo& info, std::string_view name);
+}  // namespace detail
 
 // Run-time class information: name, parent class, published properties in
 // declaration order (inherited ones first), published methods and fields,
@@ -181,6 +194,7 @@ public:
 private:
     template <class C>
     friend class TClassBuilder;
+    friend void detail::Publish(TClassInfo& info, std::string_view name);
     TClassInfo(std::string name, const TClassInfo* parent) : FName(std::move(name)), FParent(parent) {}
 
     std::string FName;
@@ -304,6 +318,23 @@ PICKCHAR_API const TClassInfo* FindClass(std::string_view name);
 // TClassBuilder: declares the published members of class C.
 
 namespace detail {
+// A class declares its members once, at start-up, and a property holds a
+// dozen std::functions: what does not depend on the class is done out of
+// line (here and in TPropInfo's constructors and destructor), as inlining
+// it into every declaration made the start-up code several times larger.
+using TGetter = std::function<TPropValue(const TPersistent&)>;
+using TSetter = std::function<void(TPersistent&, const TPropValue&)>;
+// Appends a property to `list` and returns it.
+PICKCHAR_API TPropInfo& AddProperty(std::vector<TPropInfo>& list, std::string_view name, TTypeKind kind);
+// The same for a scalar kind, with its accessors and declared default.
+PICKCHAR_API TPropInfo& AddScalar(std::vector<TPropInfo>& list, std::string_view name, TTypeKind kind, TGetter&& get,
+                                  TSetter&& set, std::optional<TPropValue>&& def);
+PICKCHAR_API void SetDefault(TPropInfo& property, TPropValue value);
+PICKCHAR_API void AddMethod(std::vector<TMethodInfo>& list, std::string_view name, std::type_index signature,
+                            std::function<std::any(TPersistent&)> bind);
+PICKCHAR_API void AddField(std::vector<TFieldInfo>& list, std::string_view name,
+                           std::function<bool(TPersistent&, TComponent*)> assign);
+
 template <class T>
 constexpr std::int64_t MinOf() {
     return static_cast<std::int64_t>(std::numeric_limits<T>::min());
@@ -336,121 +367,126 @@ public:
 
     // Integer property of any integral type, with optional identifiers.
     template <class T, class G>
-    TClassBuilder& Integer(std::string name, G (C::*get)() const, void (C::*set)(T),
+    TClassBuilder& Integer(std::string_view name, G (C::*get)() const, void (C::*set)(T),
                            std::optional<std::int64_t> def = std::nullopt,
                            const TIdentMap* idents = nullptr) {
         using V = std::decay_t<T>;
         static_assert(std::is_integral_v<V>);
-        TPropInfo p = Base(std::move(name), TTypeKind::tkInteger);
+        TPropInfo& p = Scalar(
+            name, TTypeKind::tkInteger,
+            [get](const TPersistent& o) {
+                return TPropValue(static_cast<std::int64_t>((static_cast<const C&>(o).*get)()));
+            },
+            [set](TPersistent& o, const TPropValue& v) {
+                (static_cast<C&>(o).*set)(static_cast<V>(std::get<std::int64_t>(v)));
+            },
+            def);
         p.MinValue = detail::MinOf<V>();
         p.MaxValue = detail::MaxOf<V>();
         p.Idents = idents;
-        if (def) p.Default = *def;
-        p.Get = [get](const TPersistent& o) {
-            return TPropValue(static_cast<std::int64_t>((static_cast<const C&>(o).*get)()));
-        };
-        p.Set = [set](TPersistent& o, const TPropValue& v) {
-            (static_cast<C&>(o).*set)(static_cast<V>(std::get<std::int64_t>(v)));
-        };
-        return Add(std::move(p));
+        return *this;
     }
 
     template <class G>
-    TClassBuilder& Boolean(std::string name, G (C::*get)() const, void (C::*set)(bool),
+    TClassBuilder& Boolean(std::string_view name, G (C::*get)() const, void (C::*set)(bool),
                            std::optional<bool> def = std::nullopt) {
-        TPropInfo p = Base(std::move(name), TTypeKind::tkBoolean);
-        if (def) p.Default = *def;
-        p.Get = [get](const TPersistent& o) { return TPropValue(static_cast<bool>((static_cast<const C&>(o).*get)())); };
-        p.Set = [set](TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<bool>(v)); };
-        return Add(std::move(p));
+        Scalar(
+            name, TTypeKind::tkBoolean,
+            [get](const TPersistent& o) { return TPropValue(static_cast<bool>((static_cast<const C&>(o).*get)())); },
+            [set](TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<bool>(v)); }, def);
+        return *this;
     }
 
     template <class G>
-    TClassBuilder& Char(std::string name, G (C::*get)() const, void (C::*set)(TChar),
+    TClassBuilder& Char(std::string_view name, G (C::*get)() const, void (C::*set)(TChar),
                         std::optional<TChar> def = std::nullopt) {
-        TPropInfo p = Base(std::move(name), TTypeKind::tkChar);
+        TPropInfo& p = Scalar(
+            name, TTypeKind::tkChar,
+            [get](const TPersistent& o) {
+                return TPropValue(static_cast<std::int64_t>((static_cast<const C&>(o).*get)()));
+            },
+            [set](TPersistent& o, const TPropValue& v) {
+                (static_cast<C&>(o).*set)(static_cast<TChar>(std::get<std::int64_t>(v)));
+            },
+            def ? std::optional<TPropValue>(static_cast<std::int64_t>(*def)) : std::nullopt);
         p.MinValue = 0;
         p.MaxValue = 255;
-        if (def) p.Default = static_cast<std::int64_t>(*def);
-        p.Get = [get](const TPersistent& o) {
-            return TPropValue(static_cast<std::int64_t>((static_cast<const C&>(o).*get)()));
-        };
-        p.Set = [set](TPersistent& o, const TPropValue& v) {
-            (static_cast<C&>(o).*set)(static_cast<TChar>(std::get<std::int64_t>(v)));
-        };
-        return Add(std::move(p));
+        return *this;
     }
 
     template <class G, class S>
-    TClassBuilder& String(std::string name, G (C::*get)() const, void (C::*set)(S),
+    TClassBuilder& String(std::string_view name, G (C::*get)() const, void (C::*set)(S),
                           std::optional<std::string> def = std::nullopt) {
-        TPropInfo p = Base(std::move(name), TTypeKind::tkString);
-        if (def) p.Default = *def;
-        p.Get = [get](const TPersistent& o) { return TPropValue(std::string((static_cast<const C&>(o).*get)())); };
-        p.Set = [set](TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<std::string>(v)); };
-        return Add(std::move(p));
+        Scalar(
+            name, TTypeKind::tkString,
+            [get](const TPersistent& o) { return TPropValue(std::string((static_cast<const C&>(o).*get)())); },
+            [set](TPersistent& o, const TPropValue& v) { (static_cast<C&>(o).*set)(std::get<std::string>(v)); },
+            def ? std::optional<TPropValue>(std::move(*def)) : std::nullopt);
+        return *this;
     }
 
     template <class E, class G>
-    TClassBuilder& Enum(std::string name, G (C::*get)() const, void (C::*set)(E),
+    TClassBuilder& Enum(std::string_view name, G (C::*get)() const, void (C::*set)(E),
                         std::vector<std::string> valueNames, std::optional<std::type_identity_t<E>> def = std::nullopt) {
         static_assert(std::is_enum_v<E>);
-        TPropInfo p = Base(std::move(name), TTypeKind::tkEnumeration);
+        TPropInfo& p = Scalar(
+            name, TTypeKind::tkEnumeration,
+            [get](const TPersistent& o) {
+                return TPropValue(static_cast<std::int64_t>((static_cast<const C&>(o).*get)()));
+            },
+            [set](TPersistent& o, const TPropValue& v) {
+                (static_cast<C&>(o).*set)(static_cast<E>(std::get<std::int64_t>(v)));
+            },
+            def ? std::optional<TPropValue>(static_cast<std::int64_t>(*def)) : std::nullopt);
         p.ValueNames = std::move(valueNames);
-        if (def) p.Default = static_cast<std::int64_t>(*def);
-        p.Get = [get](const TPersistent& o) {
-            return TPropValue(static_cast<std::int64_t>((static_cast<const C&>(o).*get)()));
-        };
-        p.Set = [set](TPersistent& o, const TPropValue& v) {
-            (static_cast<C&>(o).*set)(static_cast<E>(std::get<std::int64_t>(v)));
-        };
-        return Add(std::move(p));
+        return *this;
     }
 
     template <class E, class B, class G>
-    TClassBuilder& Set(std::string name, G (C::*get)() const, void (C::*set)(TSet<E, B>),
+    TClassBuilder& Set(std::string_view name, G (C::*get)() const, void (C::*set)(TSet<E, B>),
                        std::vector<std::string> elementNames,
                        std::optional<std::type_identity_t<TSet<E, B>>> def = std::nullopt) {
-        TPropInfo p = Base(std::move(name), TTypeKind::tkSet);
+        TPropInfo& p = Scalar(
+            name, TTypeKind::tkSet,
+            [get](const TPersistent& o) {
+                return TPropValue(static_cast<std::int64_t>(TSet<E, B>((static_cast<const C&>(o).*get)()).ToBits()));
+            },
+            [set](TPersistent& o, const TPropValue& v) {
+                (static_cast<C&>(o).*set)(TSet<E, B>::FromBits(static_cast<std::uint64_t>(std::get<std::int64_t>(v))));
+            },
+            def ? std::optional<TPropValue>(static_cast<std::int64_t>(def->ToBits())) : std::nullopt);
         p.ValueNames = std::move(elementNames);
-        if (def) p.Default = static_cast<std::int64_t>(def->ToBits());
-        p.Get = [get](const TPersistent& o) {
-            return TPropValue(static_cast<std::int64_t>(TSet<E, B>((static_cast<const C&>(o).*get)()).ToBits()));
-        };
-        p.Set = [set](TPersistent& o, const TPropValue& v) {
-            (static_cast<C&>(o).*set)(TSet<E, B>::FromBits(static_cast<std::uint64_t>(std::get<std::int64_t>(v))));
-        };
-        return Add(std::move(p));
+        return *this;
     }
 
     // A sub-object such as a font; the reader sets its properties through
     // dotted names and the writer stores them the same way.
     template <class T>
-    TClassBuilder& Object(std::string name, T* (C::*get)() const) {
-        TPropInfo p = Base(std::move(name), TTypeKind::tkClass);
+    TClassBuilder& Object(std::string_view name, T* (C::*get)() const) {
+        TPropInfo& p = Add(name, TTypeKind::tkClass);
         p.GetObject = [get](const TPersistent& o) -> TPersistent* { return (static_cast<const C&>(o).*get)(); };
-        return Add(std::move(p));
+        return *this;
     }
 
     template <class T>
-    TClassBuilder& Component(std::string name, T* (C::*get)() const, void (C::*set)(T*)) {
-        TPropInfo p = Base(std::move(name), TTypeKind::tkComponent);
+    TClassBuilder& Component(std::string_view name, T* (C::*get)() const, void (C::*set)(T*)) {
+        TPropInfo& p = Add(name, TTypeKind::tkComponent);
         p.GetComponent = [get](const TPersistent& o) -> TComponent* { return (static_cast<const C&>(o).*get)(); };
         p.SetComponent = [set](TPersistent& o, TComponent* c) { (static_cast<C&>(o).*set)(dynamic_cast<T*>(c)); };
         p.AcceptsComponent = [](const TComponent& c) { return dynamic_cast<const T*>(&c) != nullptr; };
-        return Add(std::move(p));
+        return *this;
     }
 
     template <class Sig>
-    TClassBuilder& Event(std::string name, const TEvent<Sig>& (C::*get)() const, void (C::*set)(TEvent<Sig>)) {
-        TPropInfo p = Base(std::move(name), TTypeKind::tkMethod);
+    TClassBuilder& Event(std::string_view name, const TEvent<Sig>& (C::*get)() const, void (C::*set)(TEvent<Sig>)) {
+        TPropInfo& p = Add(name, TTypeKind::tkMethod);
         p.Signature = typeid(Sig);
         p.SetMethod = [set](TPersistent& o, const std::any& handler, const std::string& methodName) {
             (static_cast<C&>(o).*set)(
                 TEvent<Sig>(std::any_cast<const std::function<Sig>&>(handler), methodName));
         };
         p.GetMethodName = [get](const TPersistent& o) { return (static_cast<const C&>(o).*get)().MethodName(); };
-        return Add(std::move(p));
+        return *this;
     }
 
     // Decides with a predicate whether the property just declared is stored
@@ -462,7 +498,7 @@ public:
 
     // Gives the property just declared or published a new declared default.
     TClassBuilder& Default(TPropValue value) {
-        Last().Default = std::move(value);
+        detail::SetDefault(Last(), std::move(value));
         return *this;
     }
 
@@ -483,38 +519,29 @@ public:
     }
     // Publishes a property that a base class declared as publishable.
     TClassBuilder& Publish(std::string_view name) {
-        const TPropInfo* p = FInfo.FParent ? FInfo.FParent->FindPublishable(name) : nullptr;
-        if (p == nullptr) throw EComponentError("No publishable property " + std::string(name));
-        FInfo.FPublished.push_back(*p);
+        detail::Publish(FInfo, name);
         FLastPublishedByName = true;
         return *this;
     }
 
     template <class M>
-    TClassBuilder& Method(std::string name, M method) {
+    TClassBuilder& Method(std::string_view name, M method) {
         using Sig = typename detail::MethodTraits<M>::Signature;
-        TMethodInfo m;
-        m.Name = std::move(name);
-        m.Signature = typeid(Sig);
-        m.Bind = [method](TPersistent& instance) {
+        detail::AddMethod(FInfo.FMethods, name, typeid(Sig), [method](TPersistent& instance) {
             C* self = &static_cast<C&>(instance);
             return std::any(std::function<Sig>(MakeCaller<Sig>(self, method)));
-        };
-        FInfo.FMethods.push_back(std::move(m));
+        });
         return *this;
     }
 
     template <class T>
-    TClassBuilder& Field(std::string name, T* C::*field) {
-        TFieldInfo f;
-        f.Name = std::move(name);
-        f.Assign = [field](TPersistent& instance, TComponent* component) {
+    TClassBuilder& Field(std::string_view name, T* C::*field) {
+        detail::AddField(FInfo.FFields, name, [field](TPersistent& instance, TComponent* component) {
             T* typed = dynamic_cast<T*>(component);
             if (component != nullptr && typed == nullptr) return false;
             static_cast<C&>(instance).*field = typed;
             return true;
-        };
-        FInfo.FFields.push_back(std::move(f));
+        });
         return *this;
     }
 
@@ -524,16 +551,16 @@ private:
         return [self, method](auto&&... args) { return (self->*method)(std::forward<decltype(args)>(args)...); };
     }
 
-    static TPropInfo Base(std::string name, TTypeKind kind) {
-        TPropInfo p;
-        p.Name = std::move(name);
-        p.Kind = kind;
-        return p;
-    }
-    TClassBuilder& Add(TPropInfo p) {
+    // The new property's entry, at the end of the published or the
+    // publishable list; each declaration then fills in its own members.
+    std::vector<TPropInfo>& List() {
         FLastPublishedByName = false;
-        (FProtected ? FInfo.FPublishable : FInfo.FPublished).push_back(std::move(p));
-        return *this;
+        return FProtected ? FInfo.FPublishable : FInfo.FPublished;
+    }
+    TPropInfo& Add(std::string_view name, TTypeKind kind) { return detail::AddProperty(List(), name, kind); }
+    TPropInfo& Scalar(std::string_view name, TTypeKind kind, detail::TGetter get, detail::TSetter set,
+                      std::optional<TPropValue> def) {
+        return detail::AddScalar(List(), name, kind, std::move(get), std::move(set), std::move(def));
     }
     TPropInfo& Last() {
         return (FProtected && !FLastPublishedByName) ? FInfo.FPublishable.back() : FInfo.FPublished.back();
