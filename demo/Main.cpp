@@ -88,8 +88,9 @@ int ParseOptions(int argc, char** argv, TOptions& options) {
             const char* value = i + 1 < argc ? argv[i + 1] : "";
             options.Scale = ParseDeviceScale(value);
             if (!options.Scale) {
-                std::fprintf(stderr, "pickchar-demo: --scale needs a number from 1 to 8 (such as 1.5 or 2), not '%s'\n",
-                             value);
+                const std::string given(value);
+                Print(stderr, "pickchar-demo: --scale needs a number from 1 to 8 (such as 1.5 or 2)" +
+                                  (given.empty() ? std::string() : ", not '" + given + "'") + "\n");
                 return 2;
             }
             ++i;

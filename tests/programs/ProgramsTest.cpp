@@ -127,6 +127,10 @@ TEST_F(ProgramsTest, FailuresEndWithTheirMessageAndStatus) {
         {{DEMO, "--screenshot", "--echo-report"}, Plain, 2,
          {"pickchar-demo: --screenshot needs a file name, not the option '--echo-report'\n"}},
         {{DEMO, "--screenshot"}, Plain, 2, {"pickchar-demo: --screenshot needs a file name\n"}},
+        {{DEMO, "--screenshot", "s.png", "--scale"}, Plain, 2,
+         {"pickchar-demo: --scale needs a number from 1 to 8 (such as 1.5 or 2)\n"}},
+        {{DEMO, "--scale", "--screenshot", "s.png"}, Plain, 2,
+         {"pickchar-demo: --scale needs a number from 1 to 8 (such as 1.5 or 2), not '--screenshot'\n"}},
         // Locale data that is missing is named once; the picture is drawn.
         {{DEMO, "--screenshot", "ja.png"}, With({"LANG=ja_JP.UTF-8", "LOCPATH=" + std::string("/nonexistent")}), 0,
          {"pickchar-demo: the locale ja_JP.UTF-8 is not installed, so the day names are in English while the "
