@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -54,9 +56,9 @@ std::vector<std::string> ModuleCandidates() {
     }
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void*>(&ModuleCandidates), &info) != 0 && info.dli_fname != nullptr) {
-        std::string dir = info.dli_fname;
-        dir.erase(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
-        if (dir.empty()) dir = ".";
+        const std::string_view file = info.dli_fname;
+        const std::size_t slash = file.rfind('/');
+        const std::string dir = slash == std::string_view::npos ? std::string(".") : std::string(file.substr(0, slash));
         candidates.push_back(dir + "/pickchar/" + AccessibilityModuleFileName);
         candidates.push_back(dir + "/../" PICKCHAR_LIBDIR "/pickchar/" + AccessibilityModuleFileName);
     }
