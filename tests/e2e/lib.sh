@@ -5,6 +5,13 @@
 #
 #   e2e_init [SECONDS]             work directory $E2E_TMP, the cleanup trap, and a
 #                                  watchdog that ends the script after SECONDS (25)
+#   e2e_begin SECONDS TARGET USAGE ARG...
+#                                  the start of a test of one built program, whose
+#                                  ARGs are PROGRAM HELPER_DIR (more only when USAGE
+#                                  ends in "...]"): exports PICKCHAR_E2E_BIN, runs
+#                                  e2e_init SECONDS, fails unless PROGRAM (built by
+#                                  TARGET) is there; sets E2E_PROGRAM, and E2E_ARGS
+#                                  to the other ARGs
 #   e2e_require TOOL...            fails naming the missing tools and their packages
 #   e2e_bin NAME                   path of a helper program built with the tests
 #   e2e_start_xvfb                 a fresh Xvfb on a free display; exports DISPLAY
@@ -86,6 +93,20 @@ e2e_init() {
     kill -TERM "$main" 2>/dev/null
   ) </dev/null &
   E2E_WATCHDOG_PID=$!
+}
+
+e2e_begin() {
+  local seconds=$1 target=$2 usage=$3
+  shift 3
+  if [ $# -lt 2 ] || { [ $# -gt 2 ] && [ "${usage%...]}" = "$usage" ]; }; then
+    echo "usage: $usage" >&2
+    exit 2
+  fi
+  E2E_PROGRAM=$1
+  export PICKCHAR_E2E_BIN=$2
+  E2E_ARGS=("${@:3}")
+  e2e_init "$seconds"
+  [ -x "$E2E_PROGRAM" ] || e2e_fail "$E2E_PROGRAM is missing; build the target $target"
 }
 
 e2e_fail() {

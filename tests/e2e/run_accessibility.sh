@@ -18,16 +18,12 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 
-[ $# -eq 2 ] || { echo "usage: run_accessibility.sh DEMO HELPER_DIR" >&2; exit 2; }
-demo=$1
-export PICKCHAR_E2E_BIN=$2
+e2e_begin 90 pickchar-demo "run_accessibility.sh DEMO HELPER_DIR" "$@"
+demo=$E2E_PROGRAM
 python=/usr/bin/python3
 client="$here/a11y_client.py"
-
-e2e_init 90
 e2e_require Xvfb xdotool timeout
 "$python" -c 'import pyatspi' 2>/dev/null || e2e_fail "$python cannot import pyatspi (Debian package python3-pyatspi)"
-[ -x "$demo" ] || e2e_fail "$demo is missing; build the target pickchar-demo"
 
 e2e_start_xvfb
 

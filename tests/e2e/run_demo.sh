@@ -19,16 +19,11 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 
-[ $# -ge 2 ] || { echo "usage: run_demo.sh DEMO HELPER_DIR [LOCALE...]" >&2; exit 2; }
-demo=$1
-export PICKCHAR_E2E_BIN=$2
-shift 2
-locales=("$@")
+e2e_begin 50 pickchar-demo "run_demo.sh DEMO HELPER_DIR [LOCALE...]" "$@"
+demo=$E2E_PROGRAM
+locales=("${E2E_ARGS[@]}")
 [ ${#locales[@]} -gt 0 ] || locales=(C ja_JP.UTF-8)
-
-e2e_init 50
 e2e_require Xvfb xdotool xwininfo import convert compare identify timeout python3
-[ -x "$demo" ] || e2e_fail "$demo is missing; build the target pickchar-demo"
 check="$here/demo_check.py"
 
 # The reports' wait per step; generous for the sanitizer build.

@@ -14,12 +14,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 
-[ $# -eq 2 ] || { echo "usage: run_demo_scaled.sh DEMO HELPER_DIR" >&2; exit 2; }
-demo=$1
-export PICKCHAR_E2E_BIN=$2
-e2e_init 50
+e2e_begin 50 pickchar-demo "run_demo_scaled.sh DEMO HELPER_DIR" "$@"
+demo=$E2E_PROGRAM
 e2e_require Xvfb xrdb xdotool xwininfo import compare identify timeout python3
-[ -x "$demo" ] || e2e_fail "$demo is missing; build the target pickchar-demo"
 check="$here/demo_check.py"
 phase="Xft.dpi: 192"
 

@@ -21,13 +21,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 
-[ $# -eq 2 ] || { echo "usage: run_input_method.sh PROBE HELPER_DIR" >&2; exit 2; }
-probe=$1
-export PICKCHAR_E2E_BIN=$2
-
-e2e_init 80
+e2e_begin 80 x11_input_method_probe "run_input_method.sh PROBE HELPER_DIR" "$@"
+probe=$E2E_PROGRAM
 e2e_require Xvfb xdotool xprop timeout ibus-daemon ibus
-[ -x "$probe" ] || e2e_fail "$probe is missing; build the target x11_input_method_probe"
 [ -n "${LOCPATH:-}" ] && [ -d "$LOCPATH/ja_JP.UTF-8" ] ||
   e2e_fail "the locale ja_JP.UTF-8 is not generated in LOCPATH='${LOCPATH:-}' (scripts/test makes it)"
 # The engine is a Python program: a python3 earlier in PATH without the gi
