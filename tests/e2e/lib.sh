@@ -31,11 +31,20 @@
 #   e2e_wait_focus ID [S]          waits until window ID holds the keyboard focus
 #   e2e_wait_window NAME [S]       prints the id of a window titled NAME (a regex)
 #   e2e_wait_no_window NAME [S]    waits until no window is titled NAME
+#   e2e_wait_visible_window NAME [S]  prints the id of a mapped window titled NAME
+#   e2e_geometry ID                prints the window's "x y width height" on the screen
 #   e2e_start_bell_counter         counts the bells of the display from now on
 #   e2e_bell_count                 how many bells rang since
 #   e2e_wait_bells COUNT [S]       waits until COUNT bells rang
 #   e2e_screenshot ID FILE         a PNG of the window's pixels, without a frame
 #   e2e_same_pixels A.png B.png    fails unless the two images are identical
+#   e2e_wait_same_pixels ID FILE REFERENCE
+#                                  screenshots of window ID into FILE until one equals
+#                                  REFERENCE (5 s); the last count of differing
+#                                  pixels in E2E_DIFFERING
+#   e2e_click_box ID BOXES NAME    a left click at the centre of NAME's box; BOXES
+#                                  holds lines "NAME LEFT TOP RIGHT BOTTOM" in the
+#                                  window's pixels (demo_check.py boxes)
 #   e2e_collapse_repeats L1 L2     filter: a run of L1/L2 pairs becomes one pair
 #   e2e_check_lines EXPECTED ACTUAL  fails with a diff unless the files are equal
 #   e2e_fail MESSAGE               reports, shows the programs' errors, exits 1
@@ -277,6 +286,18 @@ e2e_wait_no_window() {
   return 1
 }
 
+e2e_wait_visible_window() {
+  local found
+  found=$(timeout "${2:-5}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+  [ -n "$found" ] && printf '%s\n' "$found"
+}
+
+e2e_geometry() {
+  timeout 5 xwininfo -id "$1" |
+    awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+         /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
+}
+
 e2e_start_bell_counter() {
   e2e_spawn bells "$(e2e_bin x11_bell_counter)"
   E2E_BELLS="$E2E_TMP/bells.out"
@@ -302,11 +323,40 @@ e2e_screenshot() {
   timeout 10 import -silent -window "$1" "$2" || e2e_fail "could not take a screenshot of window $1"
 }
 
+# compare writes the number of differing pixels on standard error, or why
+# it could not count them.
+e2e_differing_pixels() {
+  timeout 10 compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
 e2e_same_pixels() {
   local differing
-  # compare writes the number of differing pixels on standard error.
-  differing=$(timeout 10 compare -metric AE "$1" "$2" null: 2>&1) || true
+  differing=$(e2e_differing_pixels "$1" "$2")
   [ "$differing" = "0" ] || e2e_fail "$(basename "$1") and $(basename "$2") differ: $differing"
+}
+
+e2e_wait_same_pixels() {
+  local i
+  # A window paints after the message that changed it, so the first
+  # pictures may lag.
+  for i in $(seq 50); do
+    e2e_screenshot "$1" "$2"
+    E2E_DIFFERING=$(e2e_differing_pixels "$2" "$3")
+    [ "$E2E_DIFFERING" = "0" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+e2e_click_box() {
+  local id=$1 boxes=$2 want=$3 name l t r b
+  while read -r name l t r b; do
+    [ "$name" = "$want" ] || continue
+    e2e_xdo mousemove --window "$id" $(((l + r) / 2)) $(((t + b) / 2)) click 1 ||
+      e2e_fail "xdotool could not click $want in window $id"
+    return 0
+  done <<<"$boxes"
+  e2e_fail "no box named $want among: $boxes"
 }
 
 e2e_collapse_repeats() {

@@ -31,15 +31,10 @@ e2e_start_a11y_buses
 address=$E2E_A11Y_ADDRESS
 bus_pid=$E2E_A11Y_BUS_PID
 
-window_of() {
-  timeout 20 xdotool search --sync --onlyvisible --name '^MainForm$' 2>/dev/null | head -n 1
-}
-
 # --- 1. Accessibility off -------------------------------------------------------
 e2e_spawn demo-off "$demo"
 off_pid=$E2E_PID
-id=$(window_of) || true
-[ -n "$id" ] || e2e_fail "accessibility off: no window titled MainForm appeared"
+id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "accessibility off: no window titled MainForm appeared"
 # Time for an answer that would start the bridge.
 sleep 0.5
 timeout 20 "$python" "$client" offcheck "$address" "$off_pid" || e2e_fail "accessibility off (above)"
@@ -52,8 +47,7 @@ e2e_wait_exit "$off_pid" 10 || e2e_fail "accessibility off: the program did not 
 e2e_a11y_enable
 e2e_spawn demo-on "$demo" --echo-report
 demo_pid=$E2E_PID
-id=$(window_of) || true
-[ -n "$id" ] || e2e_fail "accessibility on: no window titled MainForm appeared"
+id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "accessibility on: no window titled MainForm appeared"
 e2e_xdo windowfocus --sync "$id" || e2e_fail "the window did not take the focus"
 e2e_wait_focus "$id" || e2e_fail "the window did not take the focus"
 

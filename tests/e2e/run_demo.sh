@@ -54,18 +54,12 @@ expect() {
   seen=$((seen + $(grep -c '[^[:space:]]' <<<"$want")))
 }
 
-# A picture of the window that has become equal to REFERENCE; the window
-# paints after the message that changed it, so the first pictures may lag.
+# A picture of the window that has become equal to REFERENCE.
 screenshot_equal_to() {
-  local id=$1 file=$2 reference=$3 i differing=""
-  for i in $(seq 50); do
-    e2e_screenshot "$id" "$file"
-    differing=$(timeout 10 compare -metric AE "$file" "$reference" null: 2>&1) || true
-    [ "$differing" = "0" ] && return 0
-    sleep 0.1
-  done
+  local id=$1 file=$2 reference=$3
+  e2e_wait_same_pixels "$id" "$file" "$reference" && return 0
   python3 "$check" boxes "$file" >/dev/null || true
-  e2e_fail "$phase: the window's pixels differ from the --screenshot picture ($differing pixels)"
+  e2e_fail "$phase: the window's pixels differ from the --screenshot picture ($E2E_DIFFERING pixels)"
 }
 
 # --- The command line --------------------------------------------------------
@@ -140,12 +134,9 @@ OnClick PickChar2  False 0  False 1  False
 R
 
   local id
-  id=$(timeout 20 xdotool search --sync --onlyvisible --name '^MainForm$' 2>/dev/null | head -n 1) || true
-  [ -n "$id" ] || e2e_fail "$phase: no window titled MainForm appeared"
+  id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
   local geometry
-  geometry=$(timeout 5 xwininfo -id "$id" |
-    awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
-         /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}')
+  geometry=$(e2e_geometry "$id")
   [ "$geometry" = "200 107 200 375" ] || e2e_fail "$phase: the window is at x y w h = $geometry, not 200 107 200 375"
   xdo windowfocus --sync "$id"
   e2e_wait_focus "$id" || e2e_fail "$phase: the window did not take the focus"
@@ -153,13 +144,8 @@ R
   # The window shows what --screenshot renders; the boxes found in it are
   # where the clicks below go.
   screenshot_equal_to "$id" "$E2E_TMP/$tag-start.png" "$reference"
-  local boxes name l t r b
+  local boxes
   boxes=$(python3 "$check" boxes "$E2E_TMP/$tag-start.png") || e2e_fail "$phase: the pick boxes are not drawn at start"
-  declare -A cx cy
-  while read -r name l t r b; do
-    cx[$name]=$(((l + r) / 2))
-    cy[$name]=$(((t + b) / 2))
-  done <<<"$boxes"
 
   xdo key space
   expect "a Space tap on PickChar1 steps 0 to 1, one OnClick after the key-up" <<'R'
@@ -227,21 +213,21 @@ OnKeyDown PickChar2  True Y  T... 2  False
 OnKeyUp   CheckBox1  True Y  True 2  False
 R
 
-  xdo mousemove --window "$id" "${cx[PickChar1]}" "${cy[PickChar1]}" click 1
+  e2e_click_box "$id" "$boxes" PickChar1
   expect "a left click on PickChar1 (pcmClickChecked) steps it from Y round to 0" <<'R'
 OnMouseDown PickChar1  T... Y  True 2  False
 OnClick     PickChar1  False 0  True 2  False
 OnMouseUp   PickChar1  False 0  True 2  False
 R
 
-  xdo mousemove --window "$id" "${cx[PickChar2]}" "${cy[PickChar2]}" click 1
+  e2e_click_box "$id" "$boxes" PickChar2
   expect "a left click on PickChar2 fires OnClick once and does not step" <<'R'
 OnMouseDown PickChar2  False 0  T... 2  False
 OnClick     PickChar2  False 0  True 2  False
 OnMouseUp   PickChar2  False 0  True 2  False
 R
 
-  xdo mousemove --window "$id" "${cx[CheckBox1]}" "${cy[CheckBox1]}" click 1
+  e2e_click_box "$id" "$boxes" CheckBox1
   expect "a left click on CheckBox1 checks it" <<'R'
 OnMouseDown CheckBox1  False 0  True 2  F...
 OnClick     CheckBox1  False 0  True 2  True
@@ -286,8 +272,7 @@ R
   # Without options: the same window, and nothing on standard output.
   e2e_spawn "$tag-plain" env "${locale_env[@]}" LANG="$lang" "$demo"
   local plain_pid=$E2E_PID
-  id=$(timeout 20 xdotool search --sync --onlyvisible --name '^MainForm$' 2>/dev/null | head -n 1) || true
-  [ -n "$id" ] || e2e_fail "$phase: without options no window titled MainForm appeared"
+  id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$phase: without options no window titled MainForm appeared"
   e2e_close_window "$id" || e2e_fail "$phase: could not send WM_DELETE_WINDOW to $id"
   e2e_wait_exit "$plain_pid" 20 || e2e_fail "$phase: the demo without options did not exit after WM_DELETE_WINDOW"
   [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$phase: the demo without options exited with $E2E_STATUS, not 0"

@@ -30,17 +30,6 @@ expect() {
   seen=$((seen + $(grep -c '[^[:space:]]' <<<"$want")))
 }
 
-geometry_of() {
-  timeout 5 xwininfo -id "$1" |
-    awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
-         /Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
-}
-
-# Waits for the window titled MainForm of a run and prints its id.
-main_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name '^MainForm$' 2>/dev/null | head -n 1 || true
-}
-
 close_and_wait() {
   e2e_close_window "$1" || e2e_fail "$phase: could not send WM_DELETE_WINDOW to $1"
   e2e_wait_exit "$2" 20 || e2e_fail "$phase: the demo did not exit after WM_DELETE_WINDOW"
@@ -67,43 +56,31 @@ expect "the report is filled at start" <<'R'
 OnClick PickChar1  False 0  False 1  False
 OnClick PickChar2  False 0  False 1  False
 R
-id=$(main_window)
-[ -n "$id" ] || e2e_fail "$phase: no window titled MainForm appeared"
-geometry=$(geometry_of "$id")
+id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
+geometry=$(e2e_geometry "$id")
 [ "$geometry" = "400 214 400 750" ] ||
   e2e_fail "$phase: the window is at x y w h = $geometry, not 400 214 400 750 (the form's 200 107 200 375 at scale 2)"
 xdo windowfocus --sync "$id"
 e2e_wait_focus "$id" || e2e_fail "$phase: the window did not take the focus"
 
 # The window shows what --screenshot --scale 2 renders.
-differing=""
-for i in $(seq 50); do
-  e2e_screenshot "$id" "$E2E_TMP/window.png"
-  differing=$(timeout 10 compare -metric AE "$E2E_TMP/window.png" "$reference" null: 2>&1) || true
-  [ "$differing" = "0" ] && break
-  sleep 0.1
-done
-[ "$differing" = "0" ] || e2e_fail "$phase: the window's pixels differ from --screenshot --scale 2 ($differing pixels)"
+e2e_wait_same_pixels "$id" "$E2E_TMP/window.png" "$reference" ||
+  e2e_fail "$phase: the window's pixels differ from --screenshot --scale 2 ($E2E_DIFFERING pixels)"
 
 # Clicks at the device centres of the boxes found in the picture.
-declare -A cx cy
-while read -r name l t r b; do
-  cx[$name]=$(((l + r) / 2))
-  cy[$name]=$(((t + b) / 2))
-done <<<"$boxes"
-xdo mousemove --window "$id" "${cx[PickChar1]}" "${cy[PickChar1]}" click 1
+e2e_click_box "$id" "$boxes" PickChar1
 expect "a click on PickChar1 steps it from 0 to 1" <<'R'
 OnMouseDown PickChar1  F... 0  False 1  False
 OnClick     PickChar1  True 1  False 1  False
 OnMouseUp   PickChar1  True 1  False 1  False
 R
-xdo mousemove --window "$id" "${cx[PickChar2]}" "${cy[PickChar2]}" click 1
+e2e_click_box "$id" "$boxes" PickChar2
 expect "a click on PickChar2 fires OnClick once" <<'R'
 OnMouseDown PickChar2  True 1  F... 1  False
 OnClick     PickChar2  True 1  False 1  False
 OnMouseUp   PickChar2  True 1  False 1  False
 R
-xdo mousemove --window "$id" "${cx[CheckBox1]}" "${cy[CheckBox1]}" click 1
+e2e_click_box "$id" "$boxes" CheckBox1
 expect "a click on CheckBox1 checks it" <<'R'
 OnMouseDown CheckBox1  True 1  False 1  F...
 OnClick     CheckBox1  True 1  False 1  True
@@ -118,7 +95,7 @@ close_and_wait "$id" "$demo_pid"
 wait_geometry() {
   local id=$1 want=$2 i geometry=""
   for i in $(seq 50); do
-    geometry=$(geometry_of "$id")
+    geometry=$(e2e_geometry "$id")
     [ "$geometry" = "$want" ] && return 0
     sleep 0.1
   done
@@ -126,8 +103,7 @@ wait_geometry() {
 }
 e2e_spawn follow env -u PICKCHAR_SCALE LANG=C "$demo"
 pid=$E2E_PID
-id=$(main_window)
-[ -n "$id" ] || e2e_fail "$phase: no window titled MainForm appeared"
+id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
 wait_geometry "$id" "400 214 400 750"
 phase="Xft.dpi: 192 -> 144"
 echo 'Xft.dpi: 144' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
@@ -135,14 +111,8 @@ wait_geometry "$id" "300 161 300 563"
 phase="Xft.dpi: 144 -> 192"
 echo 'Xft.dpi: 192' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
 wait_geometry "$id" "400 214 400 750"
-differing=""
-for i in $(seq 50); do
-  e2e_screenshot "$id" "$E2E_TMP/followed.png"
-  differing=$(timeout 10 compare -metric AE "$E2E_TMP/followed.png" "$reference" null: 2>&1) || true
-  [ "$differing" = "0" ] && break
-  sleep 0.1
-done
-[ "$differing" = "0" ] || e2e_fail "$phase: the window's pixels differ from --screenshot --scale 2 ($differing pixels)"
+e2e_wait_same_pixels "$id" "$E2E_TMP/followed.png" "$reference" ||
+  e2e_fail "$phase: the window's pixels differ from --screenshot --scale 2 ($E2E_DIFFERING pixels)"
 close_and_wait "$id" "$pid"
 phase="Xft.dpi: 192"
 
@@ -158,13 +128,12 @@ for run in "PICKCHAR_SCALE=1.5:300 161 300 563" "--scale 1:200 107 200 375"; do
     e2e_spawn override env PICKCHAR_SCALE=3 LANG=C "$demo" $how
   fi
   pid=$E2E_PID
-  id=$(main_window)
-  [ -n "$id" ] || e2e_fail "$phase, $how: no window titled MainForm appeared"
-  geometry=$(geometry_of "$id")
+  id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$phase, $how: no window titled MainForm appeared"
+  geometry=$(e2e_geometry "$id")
   [ "$geometry" = "$want" ] || e2e_fail "$phase, $how: the window is at x y w h = $geometry, not $want"
   echo 'Xft.dpi: 96' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
   sleep 0.3
-  geometry=$(geometry_of "$id")
+  geometry=$(e2e_geometry "$id")
   [ "$geometry" = "$want" ] || e2e_fail "$phase, $how: after Xft.dpi changed the window is at $geometry, not $want"
   echo 'Xft.dpi: 192' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
   close_and_wait "$id" "$pid"
