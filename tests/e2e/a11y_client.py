@@ -150,6 +150,16 @@ def wait_report(step, path, start, line, seconds=8):
     fail(step, f"the demo did not report {line!r}; it reported: {reports_since(path, start)!r}")
 
 
+def run_action(step, obj, reports, sender):
+    """Runs OBJ's action as a screen reader does and waits for the OnClick of
+    SENDER that it fires; the events heard before are forgotten."""
+    EVENTS.clear()
+    start = len(reports_since(reports, 0))
+    if not obj.queryAction().doAction(0):
+        fail(step, "the action did not run")
+    wait_report(step, reports, start, "OnClick " + sender)
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, timeout=10)
 
@@ -237,11 +247,7 @@ def session(window, reports, pid):
     expect_states(step, pick1, [], ["focused"])
 
     step = "the action of PickChar1"
-    EVENTS.clear()
-    start = len(reports_since(reports, 0))
-    if not pick1.queryAction().doAction(0):
-        fail(step, "the action did not run")
-    wait_report(step, reports, start, "OnClick PickChar1")
+    run_action(step, pick1, reports, "PickChar1")
     wait_for(step, lambda: text_of(pick1) == "No" and "focused" in states(pick1))
     expect(step + ": the selected item", [i.name for i in items if "selected" in states(i)], ["N : No"])
     expect_states(step, pick1, [], ["checked"])
@@ -255,11 +261,7 @@ def session(window, reports, pid):
     expect(step + ": the report", reports_since(reports, start).splitlines()[1:3], ["Checked True", "SelChar Y"])
 
     step = "the action of CheckBox1"
-    EVENTS.clear()
-    start = len(reports_since(reports, 0))
-    if not check.queryAction().doAction(0):
-        fail(step, "the action did not run")
-    wait_report(step, reports, start, "OnClick CheckBox1")
+    run_action(step, check, reports, "CheckBox1")
     wait_for(step, lambda: ("object:state-changed:checked", "check box", "CheckBox1", 1) in EVENTS)
     expect_states(step, check, ["checked"])
 
