@@ -840,6 +840,41 @@ bool PieceReaches(double x0, double x1, long long left, long long right, double 
     return x1 + 2 * em >= static_cast<double>(left) && x0 - 2 * em <= static_cast<double>(right);
 }
 
+// A context on a new coverage (A8) surface of a mask's size, or null when
+// memory cannot hold the surface. The context keeps the surface alive.
+cairo_t* NewMaskContext(int width, int height) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_surface_destroy(surface);
+    return cr;
+}
+
+// Ends the drawing on a context of NewMaskContext and takes its coverage
+// into `mask`, whose top-left corner is (x, y) in line coordinates.
+void TakeMask(cairo_t* cr, long long x, long long y, TGlyphMask& mask) {
+    cairo_surface_t* surface = cairo_surface_reference(cairo_get_target(cr));
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+    const auto w = static_cast<std::size_t>(width);
+    mask.Alpha.resize(w * static_cast<std::size_t>(height));
+    for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {
+        std::memcpy(mask.Alpha.data() + row * w, data + row * stride, w);
+    }
+    cairo_surface_destroy(surface);
+    mask.X = ClampToInt(x);
+    mask.Y = ClampToInt(y);
+    mask.Width = width;
+    mask.Height = height;
+}
+
 }  // namespace
 
 bool TTextEngine::RenderMask(const TTextRun& run, const TRect* window, TGlyphMask& mask) {
@@ -877,12 +912,8 @@ bool TTextEngine::RenderMask(const TTextRun& run, const TRect* window, TGlyphMas
     const int maskHeight = static_cast<int>(area.Height);
     if (maskWidth <= 0 || maskHeight <= 0) return keep;
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return keep;  // out of memory: the text is not drawn
-    }
-    cairo_t* cr = cairo_create(surface);
+    cairo_t* cr = NewMaskContext(maskWidth, maskHeight);
+    if (cr == nullptr) return keep;  // out of memory: the text is not drawn
     const double top = static_cast<double>(-area.Y) + static_cast<double>(baselineUnits) / PANGO_SCALE;
     const double em = static_cast<double>(face.Metrics.Height);
     for (std::size_t i = 0; i < line.Pieces.size(); ++i) {
@@ -902,22 +933,7 @@ bool TTextEngine::RenderMask(const TTextRun& run, const TRect* window, TGlyphMas
                         static_cast<double>(r.Width), static_cast<double>(r.Height));
         cairo_fill(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
-    const auto w = static_cast<std::size_t>(maskWidth);
-    mask.Alpha.resize(w * static_cast<std::size_t>(maskHeight));
-    for (std::size_t y = 0; y < static_cast<std::size_t>(maskHeight); ++y) {
-        std::memcpy(mask.Alpha.data() + y * w, data + y * stride, w);
-    }
-    cairo_surface_destroy(surface);
-
-    mask.X = ClampToInt(area.X);
-    mask.Y = ClampToInt(area.Y + shift);
-    mask.Width = maskWidth;
-    mask.Height = maskHeight;
+    TakeMask(cr, area.X, area.Y + shift, mask);
     return keep;
 }
 
@@ -991,12 +1007,8 @@ bool TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, cons
     const int maskHeight = static_cast<int>(area.Height);
     if (maskWidth <= 0 || maskHeight <= 0) return keep;
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return keep;  // out of memory: the text is not drawn
-    }
-    cairo_t* cr = cairo_create(surface);
+    cairo_t* cr = NewMaskContext(maskWidth, maskHeight);
+    if (cr == nullptr) return keep;  // out of memory: the text is not drawn
     cairo_translate(cr, static_cast<double>(-area.X), static_cast<double>(-area.Y));
     cairo_save(cr);
     cairo_scale(cr, s, s);
@@ -1019,21 +1031,7 @@ bool TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, cons
         cairo_rectangle(cr, 0, d.Rows.first, lineRight, d.Rows.second - d.Rows.first);
         cairo_fill(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
-    const auto w = static_cast<std::size_t>(maskWidth);
-    mask.Alpha.resize(w * static_cast<std::size_t>(maskHeight));
-    for (std::size_t y = 0; y < static_cast<std::size_t>(maskHeight); ++y) {
-        std::memcpy(mask.Alpha.data() + y * w, data + y * stride, w);
-    }
-    cairo_surface_destroy(surface);
-    mask.X = ClampToInt(area.X);
-    mask.Y = ClampToInt(baselineRow + area.Y);
-    mask.Width = maskWidth;
-    mask.Height = maskHeight;
+    TakeMask(cr, area.X, baselineRow + area.Y, mask);
     return keep;
 }
 
