@@ -401,6 +401,21 @@ int BaselineOf(const TShapedLine& line) {
     return baseline;
 }
 
+// The ink of the line's glyphs in Pango units, y from the line's top
+// (whose baseline lies `baselineUnits` below it).
+TWideRect InkOf(const TShapedLine& line, int baselineUnits) {
+    TWideRect ink{};
+    for (const TShapedLine::TPiece& p : line.Pieces) {
+        PangoRectangle r{};
+        pango_glyph_string_extents(p.Glyphs, p.Item->analysis.font, &r, nullptr);
+        TWideRect wide = Widen(r);
+        wide.X += p.X;
+        wide.Y += baselineUnits - p.YOffset;
+        AddRect(ink, wide);
+    }
+    return ink;
+}
+
 long long WidthOf(const PangoGlyphString& glyphs) {
     long long width = 0;
     for (int g = 0; g < glyphs.num_glyphs; ++g) width += glyphs.glyphs[g].geometry.width;
@@ -887,16 +902,7 @@ bool TTextEngine::RenderMask(const TTextRun& run, const TRect* window, TGlyphMas
     // the rows of the underline and strike-out across the text's width.
     // Its y counts from the top of the layout, which lies `shift` rows
     // above the line's top.
-    TWideRect units{};
-    for (const TShapedLine::TPiece& p : line.Pieces) {
-        PangoRectangle r{};
-        pango_glyph_string_extents(p.Glyphs, p.Item->analysis.font, &r, nullptr);
-        TWideRect wide = Widen(r);
-        wide.X += p.X;
-        wide.Y += baselineUnits - p.YOffset;
-        AddRect(units, wide);
-    }
-    TWideRect ink = ToPixels(units);
+    TWideRect ink = ToPixels(InkOf(line, baselineUnits));
     const int width = run.Width();
     const TWideRect underline{0, baseline + face.Metrics.UnderlineOffset, width, face.Metrics.UnderlineThickness};
     const TWideRect strike{0, baseline - Pixels(face.Lines.StrikePosition), width,
@@ -951,15 +957,7 @@ bool TTextEngine::RenderScaledMask(const TTextRun& run, TDeviceScale scale, cons
     const double s = scale.Factor();
     const double unit = PANGO_SCALE;
 
-    TWideRect ink{};
-    for (const TShapedLine::TPiece& p : line.Pieces) {
-        PangoRectangle r{};
-        pango_glyph_string_extents(p.Glyphs, p.Item->analysis.font, &r, nullptr);
-        TWideRect wide = Widen(r);
-        wide.X += p.X;
-        wide.Y += baselineUnits - p.YOffset;
-        AddRect(ink, wide);
-    }
+    const TWideRect ink = InkOf(line, baselineUnits);
     // Device coordinates from here on: x from the line's left edge, y from
     // the face's baseline, which lies on the device row `baselineRow`.
     const int baselineRow = scale.Edge(face.Metrics.Ascent);
