@@ -50,6 +50,30 @@ TAccessible* CoreOf(gpointer object) {
     return data != nullptr ? data->Core : nullptr;
 }
 
+// The data of a wrapper that still has its description; null once detached.
+TWrapperData* AttachedDataOf(gpointer object) {
+    TWrapperData* data = DataOf(object);
+    return data != nullptr && data->Core != nullptr ? data : nullptr;
+}
+
+// The wrapper of `object` with a new reference for the caller, or null.
+AtkObject* RefWrapper(TWrapperData& data, TAccessible* object) {
+    AtkObject* wrapper = data.Registry->WrapperFor(object);
+    return wrapper != nullptr ? static_cast<AtkObject*>(g_object_ref(wrapper)) : nullptr;
+}
+
+// Runs `call` on the description of the wrapper `object`, if it has one.
+// A handler it runs may free the control, which detaches the wrapper: the
+// extra reference keeps the wrapper itself alive until the call returns.
+template <class Call>
+gboolean CallKeepingWrapper(gpointer object, Call call) {
+    AtkObject* keep = ATK_OBJECT(g_object_ref(object));
+    TAccessible* core = CoreOf(object);
+    const bool done = core != nullptr && call(*core);
+    g_object_unref(keep);
+    return done ? TRUE : FALSE;
+}
+
 // Keeps a string alive as long as the wrapper, for the interfaces that
 // return const strings. Repeated questions reuse the same entry.
 const gchar* Keep(TWrapperData& data, std::string text) {
@@ -92,14 +116,14 @@ const gchar* GetDescription(AtkObject* object) {
 }
 
 AtkObject* GetParent(AtkObject* object) {
-    TWrapperData* data = DataOf(object);
-    if (data == nullptr || data->Core == nullptr) return nullptr;
+    TWrapperData* data = AttachedDataOf(object);
+    if (data == nullptr) return nullptr;
     return data->Registry->WrapperFor(data->Core->Parent());
 }
 
 gint GetChildCount(AtkObject* object) {
-    TWrapperData* data = DataOf(object);
-    if (data == nullptr || data->Core == nullptr) return 0;
+    TWrapperData* data = AttachedDataOf(object);
+    if (data == nullptr) return 0;
     const int n = data->Core->ChildCount();
     data->Children.clear();
     for (int i = 0; i < n; ++i) data->Children.push_back(data->Core->Child(i));
@@ -108,10 +132,8 @@ gint GetChildCount(AtkObject* object) {
 }
 
 AtkObject* RefChild(AtkObject* object, gint index) {
-    TWrapperData* data = DataOf(object);
-    if (data == nullptr || data->Core == nullptr) return nullptr;
-    AtkObject* child = data->Registry->WrapperFor(data->Core->Child(index));
-    return child != nullptr ? static_cast<AtkObject*>(g_object_ref(child)) : nullptr;
+    TWrapperData* data = AttachedDataOf(object);
+    return data != nullptr ? RefWrapper(*data, data->Core->Child(index)) : nullptr;
 }
 
 gint GetIndexInParent(AtkObject* object) {
@@ -126,8 +148,8 @@ AtkRole GetRole(AtkObject* object) {
 
 AtkStateSet* RefStateSet(AtkObject* object) {
     AtkStateSet* set = atk_state_set_new();
-    TWrapperData* data = DataOf(object);
-    if (data == nullptr || data->Core == nullptr) {
+    TWrapperData* data = AttachedDataOf(object);
+    if (data == nullptr) {
         atk_state_set_add_state(set, ATK_STATE_DEFUNCT);
         return set;
     }
@@ -163,11 +185,7 @@ void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
 }
 
 gboolean GrabFocus(AtkComponent* component) {
-    AtkObject* keep = ATK_OBJECT(g_object_ref(component));
-    TAccessible* core = CoreOf(component);
-    const bool done = core != nullptr && core->GrabFocus();
-    g_object_unref(keep);
-    return done ? TRUE : FALSE;
+    return CallKeepingWrapper(component, [](TAccessible& core) { return core.GrabFocus(); });
 }
 
 void InitComponent(gpointer iface, gpointer) {
@@ -179,12 +197,7 @@ void InitComponent(gpointer iface, gpointer) {
 // --- AtkAction ----------------------------------------------------------------------------------
 
 gboolean DoAction(AtkAction* action, gint index) {
-    // A handler may free the control: the wrapper stays, detached.
-    AtkObject* keep = ATK_OBJECT(g_object_ref(action));
-    TAccessible* core = CoreOf(action);
-    const bool done = core != nullptr && core->DoAction(index);
-    g_object_unref(keep);
-    return done ? TRUE : FALSE;
+    return CallKeepingWrapper(action, [index](TAccessible& core) { return core.DoAction(index); });
 }
 
 gint GetActionCount(AtkAction* action) {
@@ -193,14 +206,14 @@ gint GetActionCount(AtkAction* action) {
 }
 
 const gchar* GetActionName(AtkAction* action, gint index) {
-    TWrapperData* data = DataOf(action);
-    if (data == nullptr || data->Core == nullptr || index < 0 || index >= data->Core->ActionCount()) return nullptr;
+    TWrapperData* data = AttachedDataOf(action);
+    if (data == nullptr || index < 0 || index >= data->Core->ActionCount()) return nullptr;
     return Keep(*data, data->Core->ActionName(index));
 }
 
 const gchar* GetKeyBinding(AtkAction* action, gint index) {
-    TWrapperData* data = DataOf(action);
-    if (data == nullptr || data->Core == nullptr || index != 0 || data->Core->ActionCount() == 0) return nullptr;
+    TWrapperData* data = AttachedDataOf(action);
+    if (data == nullptr || index != 0 || data->Core->ActionCount() == 0) return nullptr;
     return Keep(*data, data->Core->KeyBinding());
 }
 
@@ -223,11 +236,7 @@ void InitAction(gpointer iface, gpointer) {
 // --- AtkSelection -----------------------------------------------------------------------------
 
 gboolean AddSelection(AtkSelection* selection, gint index) {
-    AtkObject* keep = ATK_OBJECT(g_object_ref(selection));
-    TAccessible* core = CoreOf(selection);
-    const bool done = core != nullptr && core->SelectChild(index);
-    g_object_unref(keep);
-    return done ? TRUE : FALSE;
+    return CallKeepingWrapper(selection, [index](TAccessible& core) { return core.SelectChild(index); });
 }
 
 // One child is always selected: nothing to clear or remove.
@@ -235,10 +244,9 @@ gboolean NoSelectionChange(AtkSelection*) { return FALSE; }
 gboolean NoSelectionRemoval(AtkSelection*, gint) { return FALSE; }
 
 AtkObject* RefSelection(AtkSelection* selection, gint index) {
-    TWrapperData* data = DataOf(selection);
-    if (data == nullptr || data->Core == nullptr || index != 0 || data->Core->SelectedChild() < 0) return nullptr;
-    AtkObject* child = data->Registry->WrapperFor(data->Core->Child(data->Core->SelectedChild()));
-    return child != nullptr ? static_cast<AtkObject*>(g_object_ref(child)) : nullptr;
+    TWrapperData* data = AttachedDataOf(selection);
+    if (data == nullptr || index != 0 || data->Core->SelectedChild() < 0) return nullptr;
+    return RefWrapper(*data, data->Core->Child(data->Core->SelectedChild()));
 }
 
 gint GetSelectionCount(AtkSelection* selection) {
@@ -447,16 +455,16 @@ AtkObject* NewAtkWrapper(TAccessible& object, TAtkRegistry& registry) {
 TAccessible* AtkWrapperCore(AtkObject* wrapper) { return CoreOf(wrapper); }
 
 void DetachAtkWrapper(AtkObject* wrapper) {
-    TWrapperData* data = DataOf(wrapper);
-    if (data == nullptr || data->Core == nullptr) return;
+    TWrapperData* data = AttachedDataOf(wrapper);
+    if (data == nullptr) return;
     data->Core = nullptr;
     data->Children.clear();
     atk_object_notify_state_change(wrapper, ATK_STATE_DEFUNCT, TRUE);
 }
 
 void EmitAtkStateChanges(AtkObject* wrapper) {
-    TWrapperData* data = DataOf(wrapper);
-    if (data == nullptr || data->Core == nullptr) return;
+    TWrapperData* data = AttachedDataOf(wrapper);
+    if (data == nullptr) return;
     const TAccessibleStates now = data->Core->States();
     const TAccessibleStates before = data->States;
     if (now == before) return;
@@ -474,8 +482,8 @@ void EmitAtkStateChanges(AtkObject* wrapper) {
 }
 
 void EmitAtkNameChange(AtkObject* wrapper) {
-    TWrapperData* data = DataOf(wrapper);
-    if (data == nullptr || data->Core == nullptr) return;
+    TWrapperData* data = AttachedDataOf(wrapper);
+    if (data == nullptr) return;
     std::string now = data->Core->Name();
     if (now == data->Name) return;
     data->Name = std::move(now);
@@ -483,8 +491,8 @@ void EmitAtkNameChange(AtkObject* wrapper) {
 }
 
 void EmitAtkTextChange(AtkObject* wrapper) {
-    TWrapperData* data = DataOf(wrapper);
-    if (data == nullptr || data->Core == nullptr) return;
+    TWrapperData* data = AttachedDataOf(wrapper);
+    if (data == nullptr) return;
     std::string now = data->Core->Text();
     if (now == data->Text) return;
     const std::string old = std::exchange(data->Text, std::move(now));
@@ -502,8 +510,8 @@ void EmitAtkTextChange(AtkObject* wrapper) {
 }
 
 void EmitAtkChildrenChange(AtkObject* wrapper) {
-    TWrapperData* data = DataOf(wrapper);
-    if (data == nullptr || data->Core == nullptr || !data->ChildrenListed) return;
+    TWrapperData* data = AttachedDataOf(wrapper);
+    if (data == nullptr || !data->ChildrenListed) return;
     const std::vector<TAccessible*> before = data->Children;
     GetChildCount(wrapper);  // lists them anew
     const std::vector<TAccessible*>& now = data->Children;
@@ -521,8 +529,8 @@ void EmitAtkChildrenChange(AtkObject* wrapper) {
 }
 
 void EmitAtkChildStateChanges(AtkObject* wrapper) {
-    TWrapperData* data = DataOf(wrapper);
-    if (data == nullptr || data->Core == nullptr) return;
+    TWrapperData* data = AttachedDataOf(wrapper);
+    if (data == nullptr) return;
     for (int i = 0, n = data->Core->ChildCount(); i < n; ++i) {
         if (AtkObject* child = data->Registry->ExistingWrapper(data->Core->Child(i))) EmitAtkStateChanges(child);
     }
