@@ -23,25 +23,13 @@
 #include <string>
 
 #include "component/PickChar.h"
-#include "platform/Forms.h"
 #include "platform/StdCtrls.h"
-#include "platform/backend/x11/X11Backend.h"
+#include "x11_probe_support.h"
 
 namespace {
 
 using namespace pickchar;
-
-void Say(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-std::string WindowLine(const char* what, const TCustomForm& form) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%s 0x%lx", what, TX11Backend::WindowId(*form.NativeWindow()));
-    return line;
-}
+using namespace pickchar::probe;
 
 // A control that takes text: what it receives is printed whole after each
 // complete character.
@@ -177,15 +165,7 @@ int main(int argc, char**) {
         std::fprintf(stderr, "usage: x11_input_method_probe\n");
         return 2;
     }
-    std::string error;
-    std::unique_ptr<TBackend> backend = CreateX11Backend(error);
-    if (backend == nullptr) {
-        std::fprintf(stderr, "x11_input_method_probe: %s\n", error.c_str());
-        return 2;
-    }
-    SetBackend(std::move(backend));
-    Application->Initialize();
-    Application->SetTitle("x11_input_method_probe");
+    if (!StartOnX11("x11_input_method_probe")) return 2;
     Application->CreateForm(ProbeForm);
     Application->Run();
     // The input method opened in the user's character-type locale, and the

@@ -19,18 +19,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Forms.h"
-#include "platform/backend/x11/X11Backend.h"
+#include "x11_probe_support.h"
 
 namespace {
 
 using namespace pickchar;
-
-void Say(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using namespace pickchar::probe;
 
 std::string ShiftText(TShiftState shift) {
     static constexpr std::pair<TShiftStateItem, const char*> names[] = {
@@ -93,9 +87,7 @@ public:
         if (message.Msg == CM_ACTIVATE && !FReady) {
             FReady = true;
             if (!BufferPath.empty()) SaveScreenshot(BufferPath);
-            char line[64];
-            std::snprintf(line, sizeof line, "ready 0x%lx", TX11Backend::WindowId(*NativeWindow()));
-            Say(line);
+            Say(WindowLine("ready", *this));
         }
     }
 
@@ -149,15 +141,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::string error;
-    std::unique_ptr<TBackend> backend = CreateX11Backend(error);
-    if (backend == nullptr) {
-        std::fprintf(stderr, "x11_probe: %s\n", error.c_str());
-        return 2;
-    }
-    SetBackend(std::move(backend));
-    Application->Initialize();
-    Application->SetTitle("x11_probe");
+    if (!StartOnX11("x11_probe")) return 2;
     Application->CreateForm(ProbeForm);
     Application->Run();
     return 0;

@@ -1,0 +1,44 @@
+#pragma once
+// What the probe programs on the X11 backend share: the lines they print,
+// which the scripts driving them wait for, and their start.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/Forms.h"
+#include "platform/backend/x11/X11Backend.h"
+
+namespace pickchar::probe {
+
+// One line on standard output, flushed at once: the script reads it while
+// the program goes on.
+inline void Say(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// "<what> 0x<window id>": the form's X window, for the script's xdotool.
+inline std::string WindowLine(const char* what, const TCustomForm& form) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%s 0x%lx", what, TX11Backend::WindowId(*form.NativeWindow()));
+    return line;
+}
+
+// Chooses the X11 backend and initializes the application, titled `name`.
+// Without a display it says why on standard error and returns false.
+inline bool StartOnX11(const char* name) {
+    std::string error;
+    std::unique_ptr<TBackend> backend = CreateX11Backend(error);
+    if (backend == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        return false;
+    }
+    SetBackend(std::move(backend));
+    Application->Initialize();
+    Application->SetTitle(name);
+    return true;
+}
+
+}  // namespace pickchar::probe
