@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include "KeyStrokeForm.h"
 #include "component/PickChar.h"
 #include "platform/Forms.h"
 #include "platform/a11y/Accessibility.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 
 namespace pickchar {
 namespace {
@@ -38,17 +38,9 @@ void BM_SpaceKeyStrokeAccessible(benchmark::State& state) {
         state.SkipWithError("needs the accessibility bus and the listening client of scripts/bench");
         return;
     }
-    InitBoxTypeStrings(EnglishLocale());
-    TForm form(nullptr);
-    form.SetCaption("Bench");
-    auto* box = new TPickChar(&form);
-    box->SetName("PickChar1");
-    box->SetParent(&form);
-    int clicks = 0;
-    box->SetOnClick([&clicks](TObject*) { ++clicks; });
-    THeadlessDriver driver(form);
-    form.Show();
-    driver.ProcessMessages();
+    bench::TKeyStrokeForm f;
+    f.Form.SetCaption("Bench");
+    f.Show();
     StartAccessibility();
     if (!PumpUntil([] { return AccessibilityState() != TAccessibilityState::asAsking; }, std::chrono::seconds(10)) ||
         AccessibilityState() != TAccessibilityState::asRunning) {
@@ -57,19 +49,14 @@ void BM_SpaceKeyStrokeAccessible(benchmark::State& state) {
     }
     // The client learns of the new form and takes its events from now on.
     NotifyAccessible(Application->Accessible(), TAccessibleChange::acChildren);
-    NotifyAccessible(box->Accessible(), TAccessibleChange::acFocus);
+    NotifyAccessible(f.Box->Accessible(), TAccessibleChange::acFocus);
     PumpUntil([] { return false; }, std::chrono::milliseconds(300));
-    if (!box->Focused()) {
+    if (!f.Box->Focused()) {
         state.SkipWithError("the pick box did not get the focus");
         return;
     }
-    for (auto _ : state) {
-        driver.KeyDown(VK_SPACE);
-        driver.KeyUp(VK_SPACE);
-    }
-    state.counters["event"] =
-        benchmark::Counter(3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    if (clicks != static_cast<int>(state.iterations())) state.SkipWithError("a key stroke did not step once");
+    f.Strokes(state);
+    if (f.Clicks != static_cast<int>(state.iterations())) state.SkipWithError("a key stroke did not step once");
 }
 BENCHMARK(BM_SpaceKeyStrokeAccessible);
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 
+#include "KeyStrokeForm.h"
 #include "component/PickChar.h"
 #include "platform/Forms.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -126,39 +127,23 @@ void BM_PaintDisabledFocused(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintDisabledFocused);
 
-// Space pressed and released on the focused box: the key down and the
-// character it types, then the release, each taken through the form's
-// dispatch and followed by the repaint of the box, as when the window
-// system delivers them apart; the release steps and fires OnClick. The
-// `event` counter is the time of one of the three events (down, character,
-// up).
+// Space pressed and released on the focused box (TKeyStrokeForm::Strokes),
+// each event taken through the form's dispatch and followed by the repaint
+// of the box, as when the window system delivers them apart.
 void BM_SpaceKeyStroke(benchmark::State& state) {
-    InitBoxTypeStrings(EnglishLocale());
-    TForm form(nullptr);
-    auto* box = new TPickChar(&form);
-    box->SetName("PickChar1");
-    box->SetParent(&form);
-    int clicks = 0;
-    box->SetOnClick([&clicks](TObject*) { ++clicks; });
-    THeadlessDriver driver(form);
-    form.Show();
-    driver.ProcessMessages();
-    if (!box->Focused()) {
+    bench::TKeyStrokeForm f;
+    f.Show();
+    if (!f.Box->Focused()) {
         state.SkipWithError("the pick box did not get the focus");
         return;
     }
-    const auto& window = dynamic_cast<THeadlessWindow&>(*form.NativeWindow());
+    const auto& window = dynamic_cast<THeadlessWindow&>(*f.Form.NativeWindow());
     const int presentsBefore = window.PresentCount();
-    for (auto _ : state) {
-        driver.KeyDown(VK_SPACE);
-        driver.KeyUp(VK_SPACE);
-    }
-    state.counters["event"] =
-        benchmark::Counter(3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    f.Strokes(state);
     if (window.PresentCount() - presentsBefore != 2 * static_cast<int>(state.iterations())) {
         state.SkipWithError("a key event was not repainted");
     }
-    if (clicks != static_cast<int>(state.iterations())) state.SkipWithError("a key stroke did not step once");
+    if (f.Clicks != static_cast<int>(state.iterations())) state.SkipWithError("a key stroke did not step once");
 }
 BENCHMARK(BM_SpaceKeyStroke);
 
