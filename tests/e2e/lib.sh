@@ -403,7 +403,17 @@ e2e_start_a11y_buses() {
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   e2e_start_session_bus
   e2e_spawn launcher "$launcher" --launch-immediately
-  local launcher_pid=$E2E_PID
+  local launcher_pid=$E2E_PID owned=""
+  # Asked for before the launcher owns its name, the session bus would
+  # start a second launcher on demand and ours would give up; wait for
+  # the name without asking for it.
+  for i in $(seq 100); do
+    owned=$(timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | awk '/boolean/ {print $2}') || true
+    [ "$owned" = true ] && break
+    sleep 0.05
+  done
+  [ "$owned" = true ] || e2e_fail "the accessibility bus launcher did not take its name"
   E2E_A11Y_ADDRESS=""
   for i in $(seq 100); do
     E2E_A11Y_ADDRESS=$(e2e_a11y_call org.a11y.Bus.GetAddress 2>/dev/null | awk -F'"' '/string/ {print $2}') || true
