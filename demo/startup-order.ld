@@ -130,6 +130,7 @@ SECTIONS
     *(.text._ZN8pickchar12_GLOBAL__N_115TResourceReader9ReadChildERNS_10TComponentEi)
     *(.text._ZN8pickchar12_GLOBAL__N_119PlausibleLocaleNameESt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN8pickchar12_GLOBAL__N_14UnitEv)
+    *(.text._ZN8pickchar12_GLOBAL__N_15InkOfERKNS_11TShapedLineEi)
     *(.text._ZN8pickchar12_GLOBAL__N_15ShapeERKNS0_5TFaceERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
     *(.text._ZN8pickchar12_GLOBAL__N_16TLexer4NextEv)
     *(.text._ZN8pickchar12_GLOBAL__N_17DayListERKSt5arrayINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEELm7EE)
@@ -139,6 +140,7 @@ SECTIONS
     *(.text._ZN8pickchar12_GLOBAL__N_17TChoiceD2Ev)
     *(.text._ZN8pickchar12_GLOBAL__N_18FirstSetEPKcS2_.constprop.0)
     *(.text._ZN8pickchar12_GLOBAL__N_18MaskAreaERKNS0_9TWideRectEPKNS_5TRectERb.constprop.0)
+    *(.text._ZN8pickchar12_GLOBAL__N_18TakeMaskEP6_cairoxxRNS_10TGlyphMaskE)
     *(.text._ZN8pickchar12_GLOBAL__N_18TargetOfEPNS_14TDeviceContextE)
     *(.text._ZN8pickchar12_GLOBAL__N_19CheckSizeEii)
     *(.text._ZN8pickchar12_GLOBAL__N_19ReadNamesEP15__locale_structiPKcRSt5arrayINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEELm7EE)
@@ -524,6 +526,7 @@ SECTIONS
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC1IS3_EEPKcRKS3_.constprop.0)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC2EOS4_)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC2EPKcmRKS3_.constprop.0)
+    *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEC2IS3_EEPKcRKS3_.constprop.0)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEED1Ev)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEED2Ev)
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEaSEOS4_.isra.0)
@@ -580,7 +583,6 @@ SECTIONS
     *(.text._ZN8pickchar14TX11Connection15WindowDestroyedERNS_10TX11WindowE)
     *(.text._ZN8pickchar14TX11Connection16ReapMessageBoxesEv)
     *(.text._ZN8pickchar14TX11Connection5FlushEv)
-    *(.text._ZN8pickchar14TX11Connection8DispatchER7_XEvent)
     *(.text._ZN8pickchar14TX11ConnectionC1EP9_XDisplaySt8optionalINS_12TDeviceScaleEE)
     *(.text._ZN8pickchar14TX11ConnectionC2EP9_XDisplaySt8optionalINS_12TDeviceScaleEE)
     *(.text._ZN8pickchar14TX11ConnectionD1Ev)
@@ -595,8 +597,6 @@ SECTIONS
     *(.text._ZNSt17_Function_handlerIFvvEZN8pickchar14TX11ConnectionC4EP9_XDisplaySt8optionalINS1_12TDeviceScaleEEEUlvE0_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation)
     *(.text._ZNSt17_Function_handlerIFvvEZN8pickchar14TX11ConnectionC4EP9_XDisplaySt8optionalINS1_12TDeviceScaleEEEUlvE1_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation)
     *(.text._ZNSt17_Function_handlerIFvvEZN8pickchar14TX11ConnectionC4EP9_XDisplaySt8optionalINS1_12TDeviceScaleEEEUlvE_E10_M_managerERSt9_Any_dataRKSA_St18_Manager_operation)
-    *(.text._ZNSt5dequeIN8pickchar11TInputEventESaIS1_EE15_M_erase_at_endESt15_Deque_iteratorIS1_RS1_PS1_E)
-    *(.text._ZNSt5dequeIN8pickchar11TInputEventESaIS1_EE8_M_eraseESt15_Deque_iteratorIS1_RS1_PS1_ES7_)
   }
 }
 INSERT BEFORE .text;
