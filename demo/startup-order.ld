@@ -72,7 +72,7 @@ SECTIONS
     *(.text._ZN8pickchar11TTextEngine4MaskERKNS_8TTextRunENS_12TDeviceScaleEPKNS_5TRectE)
     *(.text._ZN8pickchar11TTextEngine5TImpl19RegisterSubstitutesEv)
     *(.text._ZN8pickchar11TTextEngine5TImpl9MetricsOfEP13_PangoContextPK21_PangoFontDescriptionPNS_12_GLOBAL__N_112TDecorationsE)
-    *(.text._ZN8pickchar11TTextEngine6FaceOfERKNS_9TFontSpecE)
+    *(.text._ZN8pickchar11TTextEngine6FaceOfERKNS_12TFaceRequestE)
     *(.text._ZN8pickchar11TTextEngine8CharSpanERKNS_8TTextRunEm)
     *(.text._ZN8pickchar11TTextEngine8InstanceEv)
     *(.text._ZN8pickchar11TWinControl10SetOnKeyUpENS_6TEventIFvPNS_7TObjectERtNS_4TSetINS_15TShiftStateItemEhEEEEE)

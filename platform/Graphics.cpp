@@ -775,7 +775,7 @@ void TCanvas::LineTo(int x, int y) {
 
 TSize TCanvas::TextExtent(std::string_view text) const {
     TTextEngine& engine = TTextEngine::Instance();
-    const int face = engine.FaceOf(FFont->Spec());
+    const int face = engine.FaceOf(FFont->FaceRequest());
     return {engine.TextWidth(face, text), engine.Metrics(face).Height};
 }
 
@@ -783,7 +783,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     const TTarget t = TargetOf(FHandle);
     if (!t) return;
     TTextEngine& engine = TTextEngine::Instance();
-    const int face = engine.FaceOf(FFont->Spec());
+    const int face = engine.FaceOf(FFont->FaceRequest());
     const auto run = engine.Run(face, text);
     const TRect cell = t.ToSurface(Rect(x, y, Saturate(static_cast<long long>(x) + run->Width()),
                                         Saturate(static_cast<long long>(y) + engine.Metrics(face).Height)));
@@ -793,7 +793,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
 
 int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     TTextEngine& engine = TTextEngine::Instance();
-    const int face = engine.FaceOf(FFont->Spec());
+    const int face = engine.FaceOf(FFont->FaceRequest());
     const TFaceMetrics& metrics = engine.Metrics(face);
     const TTextBlock& block = LayoutText(face, text, format, Saturate(WidthOf(rect)));
     const int lineHeight = metrics.Height;

@@ -132,7 +132,7 @@ public:
     void Assign(const TPersistent& source) override;
     bool SameAs(const TFont& other) const;
     // What chooses the font's face; valid while the font is unchanged.
-    TFontSpec Spec() const { return {FName, FHeight, FStyle, FCharset, FPitch}; }
+    TFaceRequest FaceRequest() const { return {FName, FHeight, FStyle, FCharset, FPitch}; }
 
 private:
     std::string FName = "MS Sans Serif";

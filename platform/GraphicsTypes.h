@@ -162,7 +162,7 @@ using TFontStyles = TSet<TFontStyle, std::uint8_t>;
 enum class TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
 
 // What chooses a face: a font's attributes without its colour.
-struct PICKCHAR_API TFontSpec {
+struct PICKCHAR_API TFaceRequest {
     std::string_view Name;
     int Height = 0;  // negative: character height in pixels; positive: cell height
     TFontStyles Style;

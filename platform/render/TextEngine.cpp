@@ -95,7 +95,7 @@ struct TFaceKey {
     friend bool operator==(const TFaceKey&, const TFaceKey&) = default;
 };
 
-bool Matches(const TFaceKey& key, const TFontSpec& font) {
+bool Matches(const TFaceKey& key, const TFaceRequest& font) {
     return key.Height == font.Height && key.Style == font.Style.ToBits() && key.Charset == font.Charset &&
            key.Pitch == font.Pitch && key.Name == font.Name;
 }
@@ -708,7 +708,7 @@ TTextEngine& TTextEngine::Instance() {
 TTextEngine::TTextEngine() : FImpl(std::make_unique<TImpl>()) {}
 TTextEngine::~TTextEngine() = default;
 
-int TTextEngine::FaceOf(const TFontSpec& font) {
+int TTextEngine::FaceOf(const TFaceRequest& font) {
     TImpl& d = *FImpl;
     if (d.LastFace >= 0 && Matches(d.Face(d.LastFace).Key, font)) return d.LastFace;
     TFaceKey key{std::string(font.Name), font.Height, font.Style.ToBits(), font.Charset, font.Pitch};

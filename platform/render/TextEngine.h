@@ -87,7 +87,7 @@ public:
 
     // The face for a font's name, height, style, charset and pitch. Face
     // numbers stay valid for the life of the process.
-    int FaceOf(const TFontSpec& font);
+    int FaceOf(const TFaceRequest& font);
     const TFaceMetrics& Metrics(int face) const;
 
     // `text` as one line. Invalid UTF-8 shows as U+FFFD; NUL, CR and LF are

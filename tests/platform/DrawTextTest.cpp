@@ -35,7 +35,7 @@ protected:
     int LineHeight() const { return Canvas.TextHeight(""); }
     const TFaceMetrics& Metrics() const {
         TTextEngine& engine = TTextEngine::Instance();
-        return engine.Metrics(engine.FaceOf(Canvas.Font()->Spec()));
+        return engine.Metrics(engine.FaceOf(Canvas.Font()->FaceRequest()));
     }
 
     // The whole surface as rows of pixels.
@@ -252,7 +252,7 @@ TEST_F(DrawTextTest, PrefixUnderlinesTheCharacterAfterTheAmpersand) {
         const auto prefixed = Drawn(c.Prefixed, rect, CaptionFormat);
         const auto plain = Drawn(c.Plain, rect, CaptionFormat | DT_NOPREFIX);
         // The character's place in the line, kerning with its neighbours included.
-        const auto [x0, x1] = engine.CharSpan(*engine.Run(engine.FaceOf(Canvas.Font()->Spec()), c.Plain), c.Underlined);
+        const auto [x0, x1] = engine.CharSpan(*engine.Run(engine.FaceOf(Canvas.Font()->FaceRequest()), c.Plain), c.Underlined);
         ASSERT_LT(x0, x1) << c.Prefixed;
         int rows = 0;
         for (int y = 0; y < H; ++y) {

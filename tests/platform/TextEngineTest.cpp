@@ -31,7 +31,7 @@ std::unique_ptr<TFont> MakeFont(const std::string& name, int height, TFontCharse
     return font;
 }
 
-int FaceOf(const std::unique_ptr<TFont>& font) { return TTextEngine::Instance().FaceOf(font->Spec()); }
+int FaceOf(const std::unique_ptr<TFont>& font) { return TTextEngine::Instance().FaceOf(font->FaceRequest()); }
 
 TEST(TextEngineTest, FormFontNamesResolveToInstalledFaces) {
     struct Case {

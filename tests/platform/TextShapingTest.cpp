@@ -162,7 +162,7 @@ TEST(TextShapingTest, FaceMetricsAreThoseOfPango) {
     TTextEngine& engine = TTextEngine::Instance();
     for (const TFaceCase& c : FaceCases) {
         TReference reference(c);
-        const TFaceMetrics& m = engine.Metrics(engine.FaceOf(FontOf(c)->Spec()));
+        const TFaceMetrics& m = engine.Metrics(engine.FaceOf(FontOf(c)->FaceRequest()));
         const TFaceMetrics expected = reference.Metrics();
         const std::string what = std::string(c.Families) + " " + std::to_string(c.Em) + "px";
         EXPECT_EQ(m.Ascent, expected.Ascent) << what;
@@ -179,7 +179,7 @@ TEST(TextShapingTest, WidthsEdgesAndInkAreThoseOfALayout) {
     TTextEngine& engine = TTextEngine::Instance();
     for (const TFaceCase& c : FaceCases) {
         TReference reference(c);
-        const int face = engine.FaceOf(FontOf(c)->Spec());
+        const int face = engine.FaceOf(FontOf(c)->FaceRequest());
         for (const std::string text : Texts) {
             const std::string what = std::string(c.Families) + " " + std::to_string(c.Em) + "px: " + text;
             const auto run = engine.Run(face, text);
