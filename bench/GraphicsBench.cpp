@@ -44,6 +44,33 @@ void BM_TextExtentUncached(benchmark::State& state) {
 }
 BENCHMARK(BM_TextExtentUncached);
 
+// Laying out a word-wrapped paragraph of `range(0)` Japanese characters
+// (a break is allowed between almost any two) in a rectangle `range(1)`
+// pixels wide, with nothing measured before: what a caption of that length
+// costs on its first paint.
+void BM_WrapJapanese(benchmark::State& state) {
+    TCanvas canvas;
+    UseDemoFont(*canvas.Font());
+    benchmark::DoNotOptimize(canvas.TextExtent("Yes"));
+    const std::string sentence = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x82\x92"
+                                 "\xE6\x8A\x98\xE3\x82\x8A\xE8\xBF\x94\xE3\x81\x99";  // 日本語の文章を折り返す
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::string body;
+    for (std::size_t i = 0; body.size() < 3 * count; i = (i + 3) % sentence.size()) body += sentence.substr(i, 3);
+    // Counted across repetitions too, so the layout cache never has a text.
+    static unsigned n = 0;
+    std::string text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        text = std::to_string(1000000 + n++ % 8000000) + body;
+        TTextEngine::Instance().ClearTextCache();
+        TRect rect = Rect(0, 0, static_cast<int>(state.range(1)), 0);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(canvas.DrawText(text, rect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX));
+    }
+}
+BENCHMARK(BM_WrapJapanese)->Args({100, 2000})->Args({800, 400})->Args({800, 10000})->Unit(benchmark::kMicrosecond);
+
 // One 100 x 20 control: background, sunken box with its bevel and inner
 // lines, and the description centred in it.
 void BM_PaintSmallControl(benchmark::State& state) {

@@ -607,17 +607,43 @@ private:
             breakable.assign(view.size() + 1, false);
             for (std::size_t b : breaks) breakable[b] = true;
         }
+        // The ends of the pieces, in order; every line ends at one of them.
+        // A line is measured only at a few of its candidate ends: 1, 2, 4,
+        // ... pieces further while they fit, then by halving the gap to the
+        // first end that does not. That is the line that adding piece by
+        // piece gives, as long as a longer prefix of a line is never
+        // narrower than a shorter one, and it shapes a line of n pieces
+        // O(log n) times, not n times (each ideograph is a piece: a long
+        // line of them would cost the square of its length).
+        std::vector<std::size_t> ends;
+        std::size_t e = 0;
+        do {
+            e = PieceEnd(view, e, breakable);
+            ends.push_back(e);
+        } while (e < view.size());
         std::size_t pos = 0;
+        std::size_t first = 0;  // the index in `ends` of the line's first piece
         do {
             const std::size_t lineStart = pos;
-            std::size_t end = PieceEnd(view, pos, breakable);
-            while (end < view.size()) {
-                const std::size_t next = PieceEnd(view, end, breakable);
-                if (LineWidth(view.substr(lineStart, next - lineStart)) > FMaxWidth) break;
-                end = next;
+            auto fits = [&](std::size_t i) {
+                return LineWidth(view.substr(lineStart, ends[i] - lineStart)) <= FMaxWidth;
+            };
+            std::size_t fit = first;         // the line takes its first piece, however wide
+            std::size_t over = ends.size();  // the first end known not to fit
+            for (std::size_t step = 1; fit + step < over; step *= 2) {
+                if (!fits(fit + step)) {
+                    over = fit + step;
+                    break;
+                }
+                fit += step;
             }
-            block.Lines.push_back(MakeLine(view, lineStart, end, underlined));
-            pos = end;
+            while (over - fit > 1) {
+                const std::size_t mid = fit + (over - fit) / 2;
+                (fits(mid) ? fit : over) = mid;
+            }
+            block.Lines.push_back(MakeLine(view, lineStart, ends[fit], underlined));
+            pos = ends[fit];
+            first = fit + 1;
             while (pos < view.size() && view[pos] == ' ') ++pos;
         } while (pos < view.size());
     }
