@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "component/PickChar.h"
 #include "component/PickCharPaint.h"
@@ -13,13 +12,6 @@
 namespace pickchar {
 
 namespace {
-
-// Control geometry comes from properties that take any integer; the
-// arithmetic on it must not overflow.
-int Clamp(long long value) {
-    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
-                                                  std::numeric_limits<int>::max()));
-}
 
 template <class Adjust>
 TColor AdjustChannels(TColor color, Adjust adjust) {
@@ -66,32 +58,32 @@ TColor FocusBrushColor(TColor color) {
 }
 
 TRect TPickChar::BoxRect() const {
-    if (FAlignment == taLeftJustify) return Rect(Clamp(static_cast<long long>(Width()) - FBoxWidth), 0, Width(), Height());
+    if (FAlignment == taLeftJustify) return Rect(SatSub(Width(), FBoxWidth), 0, Width(), Height());
     return Rect(0, 0, FBoxWidth, Height());
 }
 
 TRect TPickChar::CaptionRect() const {
-    if (FAlignment == taLeftJustify) return Rect(0, 0, Clamp(static_cast<long long>(Width()) - FBoxWidth), Height());
+    if (FAlignment == taLeftJustify) return Rect(0, 0, SatSub(Width(), FBoxWidth), Height());
     return Rect(FBoxWidth, 0, Width(), Height());
 }
 
 void TPickChar::DrawCenteredText(TRect rect, const std::string& text, bool singleLine, int offset) {
     TCanvas& canvas = *Canvas();
     if (singleLine) {
-        rect.Left = Clamp(static_cast<long long>(rect.Left) + offset);
-        rect.Top = Clamp(static_cast<long long>(rect.Top) + offset);
+        rect.Left = SatAdd(rect.Left, offset);
+        rect.Top = SatAdd(rect.Top, offset);
         canvas.DrawText(text, rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         return;
     }
     // Measured 2 pixels narrower and lower than the rectangle, so the block
     // keeps a pixel of air on each side once centred.
     TRect measured = rect;
-    measured.Right = Clamp(static_cast<long long>(measured.Right) - 2);
-    measured.Bottom = Clamp(static_cast<long long>(measured.Bottom) - 2);
+    measured.Right = SatSub(measured.Right, 2);
+    measured.Bottom = SatSub(measured.Bottom, 2);
     canvas.DrawText(text, measured, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
     rect = CenteredBlockRect(rect, measured);
-    rect.Left = Clamp(static_cast<long long>(rect.Left) + offset);
-    rect.Top = Clamp(static_cast<long long>(rect.Top) + offset);
+    rect.Left = SatAdd(rect.Left, offset);
+    rect.Top = SatAdd(rect.Top, offset);
     canvas.DrawText(text, rect, DT_WORDBREAK | DT_EXPANDTABS);
 }
 
@@ -125,12 +117,12 @@ void TPickChar::Paint() {
     const int t = box.Top;
     const int r = box.Right;
     const int b = box.Bottom;
-    const int outerLeft = Clamp(static_cast<long long>(l) - FBevelWidth);
+    const int outerLeft = SatSub(l, FBevelWidth);
     canvas.Pen()->SetStyle(TPenStyle::psSolid);
     canvas.Pen()->SetColor(cl3DDkShadow);
-    canvas.Polyline({{Clamp(l - 1LL), b}, {Clamp(l - 1LL), Clamp(t - 1LL)}, {r, Clamp(t - 1LL)}});
+    canvas.Polyline({{SatSub(l, 1), b}, {SatSub(l, 1), SatSub(t, 1)}, {r, SatSub(t, 1)}});
     canvas.Pen()->SetColor(clBtnFace);
-    canvas.Polyline({{r, Clamp(t - 1LL)}, {r, b}, {outerLeft, b}});
+    canvas.Polyline({{r, SatSub(t, 1)}, {r, b}, {outerLeft, b}});
 
     // The description: one line, '&' drawn as itself, clipped to the
     // interior (a narrow list can hold a wide description).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <functional>
 #include <vector>
 
@@ -14,8 +13,6 @@ namespace pickchar {
 
 namespace {
 
-int Saturate(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
-
 // TRect::Width and Height overflow for rectangles that span the int range.
 long long WidthOf(const TRect& r) { return static_cast<long long>(r.Right) - r.Left; }
 long long HeightOf(const TRect& r) { return static_cast<long long>(r.Bottom) - r.Top; }
@@ -24,7 +21,7 @@ long long HeightOf(const TRect& r) { return static_cast<long long>(r.Bottom) - r
 int MulDiv(int a, int b, int c) {
     const long long p = static_cast<long long>(a) * b;
     const long long half = c / 2;
-    return Saturate((p >= 0 ? p + half : p - half) / c);
+    return ClampToInt((p >= 0 ? p + half : p - half) / c);
 }
 
 }  // namespace
@@ -192,9 +189,9 @@ void TFont::SetHeight(int value) {
 }
 
 // Negated in 64 bits: the most negative int has no positive counterpart.
-int TFont::Size() const { return Saturate(-static_cast<long long>(MulDiv(FHeight, 72, PixelsPerInch))); }
+int TFont::Size() const { return ClampToInt(-static_cast<long long>(MulDiv(FHeight, 72, PixelsPerInch))); }
 
-void TFont::SetSize(int value) { SetHeight(Saturate(-static_cast<long long>(MulDiv(value, PixelsPerInch, 72)))); }
+void TFont::SetSize(int value) { SetHeight(ClampToInt(-static_cast<long long>(MulDiv(value, PixelsPerInch, 72)))); }
 
 void TFont::SetStyle(TFontStyles value) {
     if (value == FStyle) return;
@@ -360,11 +357,12 @@ struct TTarget {
     // surface coordinates): LineWidth() thick at every scale.
     void FillLine(long long x0, long long y0, long long x1, long long y1, TColor rgb) const {
         if (Scale.IsOne()) {
-            Surface->FillRect(Rect(Saturate(x0), Saturate(y0), Saturate(x1 + 1), Saturate(y1 + 1)), DeviceClip, rgb);
+            Surface->FillRect(Rect(ClampToInt(x0), ClampToInt(y0), ClampToInt(x1 + 1), ClampToInt(y1 + 1)), DeviceClip,
+                              rgb);
             return;
         }
-        const auto [left, right] = Scale.LineSpan(Saturate(x0), Saturate(x1));
-        const auto [top, bottom] = Scale.LineSpan(Saturate(y0), Saturate(y1));
+        const auto [left, right] = Scale.LineSpan(ClampToInt(x0), ClampToInt(x1));
+        const auto [top, bottom] = Scale.LineSpan(ClampToInt(y0), ClampToInt(y1));
         Surface->FillRect(Rect(left, top, right, bottom), DeviceClip, rgb);
     }
     void PlotLine(long long x, long long y, TColor rgb) const {
@@ -661,7 +659,7 @@ private:
 
     // Saturated, as the sums of widths along a line are.
     int NextTabStop(int x) const {
-        return FTabWidth > 0 ? Saturate((static_cast<long long>(x) / FTabWidth + 1) * FTabWidth) : x;
+        return FTabWidth > 0 ? ClampToInt((static_cast<long long>(x) / FTabWidth + 1) * FTabWidth) : x;
     }
     bool ExpandTabs() const { return (FFormat & DT_EXPANDTABS) != 0; }
 
@@ -738,11 +736,11 @@ void DrawRun(TTextEngine& engine, const TTarget& target, const TRect& deviceClip
     const long long dy = target.Scale.Edge(y);
     // What of the line can be seen, from its top-left corner: a huge text
     // is rendered only there.
-    const TRect window = Rect(Saturate(deviceClip.Left - dx), Saturate(deviceClip.Top - dy),
-                              Saturate(deviceClip.Right - dx), Saturate(deviceClip.Bottom - dy));
+    const TRect window = Rect(ClampToInt(deviceClip.Left - dx), ClampToInt(deviceClip.Top - dy),
+                              ClampToInt(deviceClip.Right - dx), ClampToInt(deviceClip.Bottom - dy));
     const TGlyphMask& mask = engine.Mask(run, target.Scale, &window);
     if (mask.Width == 0) return;
-    target.Surface->BlendMask(Saturate(dx + mask.X), Saturate(dy + mask.Y), mask.Alpha.data(), mask.Width,
+    target.Surface->BlendMask(ClampToInt(dx + mask.X), ClampToInt(dy + mask.Y), mask.Alpha.data(), mask.Width,
                               mask.Height, mask.Width, deviceClip, rgb);
 }
 
@@ -784,10 +782,8 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
     const auto pattern = width == 1 ? PenPattern(FPen->Style()) : std::span<const int>();
     long long position = 0;
     for (std::size_t i = 1; i < points.size(); ++i) {
-        const TPoint a{Saturate(static_cast<long long>(points[i - 1].X) + t.Origin.X),
-                       Saturate(static_cast<long long>(points[i - 1].Y) + t.Origin.Y)};
-        const TPoint b{Saturate(static_cast<long long>(points[i].X) + t.Origin.X),
-                       Saturate(static_cast<long long>(points[i].Y) + t.Origin.Y)};
+        const TPoint a{SatAdd(points[i - 1].X, t.Origin.X), SatAdd(points[i - 1].Y, t.Origin.Y)};
+        const TPoint b{SatAdd(points[i].X, t.Origin.X), SatAdd(points[i].Y, t.Origin.Y)};
         DrawSegment(t, a, b, rgb, width, pattern, position);
     }
 }
@@ -811,8 +807,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     TTextEngine& engine = TTextEngine::Instance();
     const int face = engine.FaceOf(FFont->FaceRequest());
     const auto run = engine.Run(face, text);
-    const TRect cell = t.ToSurface(Rect(x, y, Saturate(static_cast<long long>(x) + run->Width()),
-                                        Saturate(static_cast<long long>(y) + engine.Metrics(face).Height)));
+    const TRect cell = t.ToSurface(Bounds(x, y, run->Width(), engine.Metrics(face).Height));
     if (FBrush->Style() != TBrushStyle::bsClear) t.Fill(cell, t.DeviceClip, ColorToRGB(FBrush->Color()));
     DrawRun(engine, t, t.DeviceClip, *run, cell.Left, cell.Top, ColorToRGB(FFont->Color()));
 }
@@ -821,12 +816,12 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     TTextEngine& engine = TTextEngine::Instance();
     const int face = engine.FaceOf(FFont->FaceRequest());
     const TFaceMetrics& metrics = engine.Metrics(face);
-    const TTextBlock& block = LayoutText(face, text, format, Saturate(WidthOf(rect)));
+    const TTextBlock& block = LayoutText(face, text, format, ClampToInt(WidthOf(rect)));
     const int lineHeight = metrics.Height;
-    const int height = Saturate(static_cast<long long>(block.Lines.size()) * lineHeight);
+    const int height = ClampToInt(static_cast<long long>(block.Lines.size()) * lineHeight);
     if ((format & DT_CALCRECT) != 0) {
-        rect.Right = Saturate(static_cast<long long>(rect.Left) + block.Width);
-        rect.Bottom = Saturate(static_cast<long long>(rect.Top) + height);
+        rect.Right = SatAdd(rect.Left, block.Width);
+        rect.Bottom = SatAdd(rect.Top, height);
         return height;
     }
     const TTarget t = TargetOf(FHandle);
@@ -852,20 +847,21 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
             x += (WidthOf(area) - line.Width) / 2;
         else if ((format & DT_RIGHT) != 0)
             x = static_cast<long long>(area.Right) - line.Width;
-        const int lx = Saturate(x);
-        const int ly = Saturate(y);
-        if (opaque) t.Fill(Rect(lx, ly, Saturate(x + line.Width), Saturate(y + lineHeight)), deviceClip, back);
+        const int lx = ClampToInt(x);
+        const int ly = ClampToInt(y);
+        if (opaque) t.Fill(Rect(lx, ly, ClampToInt(x + line.Width), ClampToInt(y + lineHeight)), deviceClip, back);
         for (const TLineSegment& seg : line.Segments) {
-            DrawRun(engine, t, deviceClip, *seg.Run, Saturate(x + seg.X), ly, textColor);
+            DrawRun(engine, t, deviceClip, *seg.Run, ClampToInt(x + seg.X), ly, textColor);
         }
         // An underline is a line: its rows as thick as any line's, its
         // length by the edges of the characters.
         const long long underlineTop = y + metrics.Ascent + metrics.UnderlineOffset;
         const auto [rowsTop, rowsBottom] =
-            t.Scale.LineSpan(Saturate(underlineTop), Saturate(underlineTop + metrics.UnderlineThickness - 1));
+            t.Scale.LineSpan(ClampToInt(underlineTop), ClampToInt(underlineTop + metrics.UnderlineThickness - 1));
         for (auto [a, b] : line.Underlines) {
-            t.Surface->FillRect(Rect(t.Scale.Edge(Saturate(x + a)), rowsTop, t.Scale.Edge(Saturate(x + b)), rowsBottom),
-                                deviceClip, textColor);
+            t.Surface->FillRect(
+                Rect(t.Scale.Edge(ClampToInt(x + a)), rowsTop, t.Scale.Edge(ClampToInt(x + b)), rowsBottom), deviceClip,
+                textColor);
         }
         y += lineHeight;
         if (y >= clip.Bottom) break;
@@ -924,19 +920,19 @@ TColor TCanvas::Pixels(int x, int y) const {
 void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
     TPen& pen = *canvas.Pen();
     pen.SetWidth(1);
-    rect.Right = Saturate(static_cast<long long>(rect.Right) - 1);
-    rect.Bottom = Saturate(static_cast<long long>(rect.Bottom) - 1);
+    rect.Right = SatSub(rect.Right, 1);
+    rect.Bottom = SatSub(rect.Bottom, 1);
     for (int i = 0; i < width; ++i) {
         pen.SetColor(topColor);
         canvas.Polyline({{rect.Left, rect.Bottom}, {rect.Left, rect.Top}, {rect.Right, rect.Top}});
         pen.SetColor(bottomColor);
         canvas.Polyline({{rect.Right, rect.Top},
                          {rect.Right, rect.Bottom},
-                         {Saturate(static_cast<long long>(rect.Left) - 1), rect.Bottom}});
+                         {SatSub(rect.Left, 1), rect.Bottom}});
         InflateRect(rect, -1, -1);
     }
-    rect.Right = Saturate(static_cast<long long>(rect.Right) + 1);
-    rect.Bottom = Saturate(static_cast<long long>(rect.Bottom) + 1);
+    rect.Right = SatAdd(rect.Right, 1);
+    rect.Bottom = SatAdd(rect.Bottom, 1);
 }
 
 }  // namespace pickchar

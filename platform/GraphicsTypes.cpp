@@ -1,14 +1,11 @@
 #include "platform/GraphicsTypes.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace pickchar {
 
 namespace {
-
-int Saturate(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
 // Division rounding towards minus infinity; d > 0.
 long long FloorDiv(long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
@@ -19,17 +16,17 @@ long long CeilDiv(long long n, long long d) { return -FloorDiv(-n, d); }
 // --- Geometry ---------------------------------------------------------------
 
 void InflateRect(TRect& rect, int dx, int dy) {
-    rect.Left = Saturate(static_cast<long long>(rect.Left) - dx);
-    rect.Top = Saturate(static_cast<long long>(rect.Top) - dy);
-    rect.Right = Saturate(static_cast<long long>(rect.Right) + dx);
-    rect.Bottom = Saturate(static_cast<long long>(rect.Bottom) + dy);
+    rect.Left = SatSub(rect.Left, dx);
+    rect.Top = SatSub(rect.Top, dy);
+    rect.Right = SatAdd(rect.Right, dx);
+    rect.Bottom = SatAdd(rect.Bottom, dy);
 }
 
 void OffsetRect(TRect& rect, int dx, int dy) {
-    rect.Left = Saturate(static_cast<long long>(rect.Left) + dx);
-    rect.Top = Saturate(static_cast<long long>(rect.Top) + dy);
-    rect.Right = Saturate(static_cast<long long>(rect.Right) + dx);
-    rect.Bottom = Saturate(static_cast<long long>(rect.Bottom) + dy);
+    rect.Left = SatAdd(rect.Left, dx);
+    rect.Top = SatAdd(rect.Top, dy);
+    rect.Right = SatAdd(rect.Right, dx);
+    rect.Bottom = SatAdd(rect.Bottom, dy);
 }
 
 TRect IntersectRect(const TRect& a, const TRect& b) {
@@ -59,7 +56,7 @@ TDeviceScale TDeviceScale::FromFactor(double factor) {
 // round(v * s) with halves up: floor((v * units + Unit / 2) / Unit). Every
 // product fits in 64 bits (|v| < 2^31, units <= 2^13).
 int TDeviceScale::Edge(int logical) const {
-    return Saturate(FloorDiv(static_cast<long long>(logical) * FUnits + Unit / 2, Unit));
+    return ClampToInt(FloorDiv(static_cast<long long>(logical) * FUnits + Unit / 2, Unit));
 }
 
 TRect TDeviceScale::Edges(const TRect& r) const {
@@ -69,12 +66,12 @@ TRect TDeviceScale::Edges(const TRect& r) const {
 // The largest x with Edge(x) <= d: Edge(x) <= d holds exactly when
 // x * units < d * Unit + Unit / 2.
 int TDeviceScale::PixelAt(int device) const {
-    return Saturate(CeilDiv(static_cast<long long>(device) * Unit + Unit / 2, FUnits) - 1);
+    return ClampToInt(CeilDiv(static_cast<long long>(device) * Unit + Unit / 2, FUnits) - 1);
 }
 
 // The smallest x with Edge(x) >= d: x * units + Unit / 2 >= d * Unit.
 int TDeviceScale::EdgeUp(int device) const {
-    return Saturate(CeilDiv(static_cast<long long>(device) * Unit - Unit / 2, FUnits));
+    return ClampToInt(CeilDiv(static_cast<long long>(device) * Unit - Unit / 2, FUnits));
 }
 
 TRect TDeviceScale::Covering(const TRect& d) const {
@@ -93,7 +90,7 @@ std::pair<int, int> TDeviceScale::LineSpan(int from, int to) const {
     const long long first = std::min<long long>(Edge(from), centred(from));
     const long long next = FloorDiv((static_cast<long long>(to) + 1) * FUnits + Unit / 2, Unit);
     const long long last = std::max<long long>(next, centred(to) + w);
-    return {Saturate(first), Saturate(last)};
+    return {ClampToInt(first), ClampToInt(last)};
 }
 
 }  // namespace pickchar

@@ -7,7 +7,6 @@
 #endif
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,9 +133,7 @@ void TSurface::XorPixel(int x, int y, const TRect& clip, TColor rgb) {
 
 void TSurface::BlendMask(int x, int y, const std::uint8_t* alpha, int width, int height, int stride,
                          const TRect& clip, TColor rgb) {
-    auto sat = [](long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); };
-    const TRect r = ClipToSurface(IntersectRect(
-        Rect(x, y, sat(static_cast<long long>(x) + width), sat(static_cast<long long>(y) + height)), clip));
+    const TRect r = ClipToSurface(IntersectRect(pickchar::Bounds(x, y, width, height), clip));
     if (r.IsEmpty()) return;
     // (s * a + d * (255 - a)) / 255, rounded, per channel: red and blue in
     // the two 16-bit halves of one word, green in another. No half can
