@@ -13,7 +13,8 @@ namespace pickchar {
 
 namespace {
 
-// TRect::Width and Height overflow for rectangles that span the int range.
+// The exact spans, which centring needs: TRect::Width and Height saturate
+// for rectangles that span more than the int range.
 long long WidthOf(const TRect& r) { return static_cast<long long>(r.Right) - r.Left; }
 long long HeightOf(const TRect& r) { return static_cast<long long>(r.Bottom) - r.Top; }
 
@@ -816,7 +817,7 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     TTextEngine& engine = TTextEngine::Instance();
     const int face = engine.FaceOf(FFont->FaceRequest());
     const TFaceMetrics& metrics = engine.Metrics(face);
-    const TTextBlock& block = LayoutText(face, text, format, ClampToInt(WidthOf(rect)));
+    const TTextBlock& block = LayoutText(face, text, format, rect.Width());
     const int lineHeight = metrics.Height;
     const int height = ClampToInt(static_cast<long long>(block.Lines.size()) * lineHeight);
     if ((format & DT_CALCRECT) != 0) {
