@@ -742,20 +742,19 @@ std::vector<std::size_t> TTextEngine::IdeographicBreaks(int face, std::string_vi
     if (std::all_of(paragraph.begin(), paragraph.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         return breaks;
     }
-    const std::string text = SanitizeUtf8(paragraph, std::string_view("\0\r\n", 3));
-    if (text.size() != paragraph.size() || text.size() > static_cast<std::size_t>(INT_MAX / 2)) return breaks;
-    const int length = static_cast<int>(text.size());
-    const auto count = static_cast<std::size_t>(g_utf8_strlen(text.data(), length));
+    if (paragraph.size() > static_cast<std::size_t>(INT_MAX / 2)) return breaks;
+    const int length = static_cast<int>(paragraph.size());
+    const auto count = static_cast<std::size_t>(g_utf8_strlen(paragraph.data(), length));
     std::vector<PangoLogAttr> attrs(count + 1);
-    pango_get_log_attrs(text.data(), length, -1, pango_context_get_language(FImpl->Face(face).Context), attrs.data(),
-                        static_cast<int>(attrs.size()));
-    const char* at = text.data();
+    pango_get_log_attrs(paragraph.data(), length, -1, pango_context_get_language(FImpl->Face(face).Context),
+                        attrs.data(), static_cast<int>(attrs.size()));
+    const char* at = paragraph.data();
     gunichar previous = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const gunichar c = g_utf8_get_char(at);
         if (i > 0 && attrs[i].is_line_break && previous != ' ' && c != ' ' &&
             (g_unichar_iswide(previous) || g_unichar_iswide(c))) {
-            breaks.push_back(static_cast<std::size_t>(at - text.data()));
+            breaks.push_back(static_cast<std::size_t>(at - paragraph.data()));
         }
         previous = c;
         at += g_utf8_skip[static_cast<guchar>(*at)];

@@ -93,7 +93,7 @@ public:
     // left out. The run is shared with the cache, which may drop it later.
     std::shared_ptr<const TTextRun> Run(int face, std::string_view text);
     int TextWidth(int face, std::string_view text) { return Run(face, text)->Width(); }
-    // Where a word-wrapped paragraph (valid UTF-8, no CR or LF) may break
+    // Where a word-wrapped paragraph (valid UTF-8, no NUL, CR or LF) may break
     // without a space: the byte offsets of the line-break opportunities of
     // Unicode's line-breaking algorithm, as Pango finds them for the face's
     // language, that have an ideograph, kana or other wide character on
