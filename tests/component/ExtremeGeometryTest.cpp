@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,103 +33,24 @@ public:
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 };
 
-const char* const FormAtTheEnd = R"(object ExtremeForm: TExtremeForm
-  Left = 2147483647
-  Width = 2147483647
-  Height = 60
-  object PickChar1: TPickChar
-    Left = 2147483600
-    Top = 8
-    Width = 1000
-    AutoSize = False
-    Caption = '&Far'
-  end
-end
-)";
+// The forms are the form reader's fuzzing seeds, read as forms of this
+// test's class.
+std::string Seed(const std::string& name) {
+    const std::string path = std::string(FUZZ_FORM_CORPUS) + "/geometry-" + name + ".dfm";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    std::string text = read.str();
+    const std::string fuzzRoot = "object FuzzForm: TFuzzForm";
+    if (text.rfind(fuzzRoot, 0) != 0) ADD_FAILURE() << path << " is missing or not a form of TFuzzForm";
+    return text.replace(0, fuzzRoot.size(), "object ExtremeForm: TExtremeForm");
+}
 
+std::string FormAtTheEnd() { return Seed("form-at-the-end"); }
 // Label1's edges, wrapped, would cover the whole form; saturated, they
 // leave it empty. Label2 runs past the end of int from inside the form.
-const char* const ChildrenAtTheEnds = R"(object ExtremeForm: TExtremeForm
-  Width = 200
-  Height = 100
-  object PickChar1: TPickChar
-    Left = 2147483600
-    Top = 10
-    Width = 1000
-    AutoSize = False
-  end
-  object Label1: TLabel
-    Left = -1
-    Top = -1
-    Width = -2147483648
-    Height = -2147483648
-    AutoSize = False
-    Color = clRed
-    Caption = 'wrapped'
-  end
-  object Label2: TLabel
-    Left = 100
-    Top = 50
-    Width = 2147483647
-    Height = 2147483647
-    AutoSize = False
-    Color = clLime
-    Caption = 'past the end'
-  end
-  object CheckBox1: TCheckBox
-    Left = 2147483647
-    Top = 2147483647
-    Width = 2147483647
-    Height = 2147483647
-  end
-  object PickChar2: TPickChar
-    Left = -2147483648
-    Width = -2147483648
-    Height = -2147483648
-    AutoSize = False
-    Alignment = taLeftJustify
-  end
-  object PickChar3: TPickChar
-    Left = -2147483000
-    Top = 0
-    Width = 2147483647
-    Height = 40
-    AutoSize = False
-    Alignment = taLeftJustify
-    BoxWidth = -2147483648
-    Caption = 'from the far left'
-  end
-end
-)";
-
-const char* const NestedAtTheEnds = R"(object ExtremeForm: TExtremeForm
-  Left = -2147483648
-  Top = -2147483648
-  Width = 300
-  Height = 200
-  object PickChar1: TPickChar
-    Left = -2147483648
-    Top = -2147483648
-    Width = 2147483647
-    Height = 2147483647
-    AutoSize = False
-    object CheckBox1: TCheckBox
-      Left = 2147483647
-      Top = 2147483647
-      Width = 2147483647
-      Height = 2147483647
-      object Label1: TLabel
-        Left = -2147483648
-        Top = 2147483647
-        Width = 1000
-        Height = 1000
-        AutoSize = False
-        Caption = 'deep'
-      end
-    end
-  end
-end
-)";
+std::string ChildrenAtTheEnds() { return Seed("children-at-the-ends"); }
+std::string NestedAtTheEnds() { return Seed("nested-at-the-ends"); }
 
 class ExtremeGeometry : public PickCharTest {
 protected:
@@ -158,7 +81,7 @@ protected:
 };
 
 TEST_F(ExtremeGeometry, FormsAreReadShownPaintedAndWrittenAsTheyWere) {
-    for (const char* text : {FormAtTheEnd, ChildrenAtTheEnds, NestedAtTheEnds}) {
+    for (const std::string& text : {FormAtTheEnd(), ChildrenAtTheEnds(), NestedAtTheEnds()}) {
         testing::internal::CaptureStderr();
         auto form = Read(text);
         ShowAndDrive(*form);
@@ -181,7 +104,7 @@ TEST_F(ExtremeGeometry, FormsAreReadShownPaintedAndWrittenAsTheyWere) {
 
 TEST_F(ExtremeGeometry, EdgesSaturateAndTheWindowIsLimitedWithAMessage) {
     testing::internal::CaptureStderr();
-    auto form = Read(FormAtTheEnd);
+    auto form = Read(FormAtTheEnd());
     form->Show();
     const std::string said = testing::internal::GetCapturedStderr();
     auto* box = dynamic_cast<TPickChar*>(form->FindComponent("PickChar1"));
@@ -210,7 +133,7 @@ TEST_F(ExtremeGeometry, AtTwiceTheScaleTheLimitIsInDevicePixels) {
     const TDeviceScale one = HeadlessBackend().Scale();
     HeadlessBackend().SetScale(TDeviceScale::FromFactor(2.0));
     testing::internal::CaptureStderr();
-    auto form = Read(FormAtTheEnd);
+    auto form = Read(FormAtTheEnd());
     const TSurface& surface = form->Surface();
     const std::string said = testing::internal::GetCapturedStderr();
     HeadlessBackend().SetScale(one);
@@ -221,7 +144,7 @@ TEST_F(ExtremeGeometry, AtTwiceTheScaleTheLimitIsInDevicePixels) {
 }
 
 TEST_F(ExtremeGeometry, SaturatedChildrenPaintAndTakeTheMouseOnlyWhereTheyLie) {
-    auto form = Read(ChildrenAtTheEnds);
+    auto form = Read(ChildrenAtTheEnds());
     const TSurface& surface = form->Surface();
     EXPECT_EQ(surface.Pixel(150, 90), clLime) << "Label2 runs from inside the form past the end";
     EXPECT_EQ(surface.Pixel(50, 45), ColorToRGB(clBtnFace)) << "nothing else reaches the form";
