@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/SysUtils.h"
+
 namespace pickchar {
 
 namespace {
@@ -31,25 +33,6 @@ std::string Quoted(std::string_view s) {
     r.reserve(s.size() + 2);
     r.append(1, '\'').append(s).append(1, '\'');
     return r;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    auto byte = [&out](std::uint32_t b) { out.push_back(static_cast<char>(static_cast<unsigned char>(b))); };
-    if (cp < 0x80) {
-        byte(cp);
-    } else if (cp < 0x800) {
-        byte(0xC0 | (cp >> 6));
-        byte(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        byte(0xE0 | (cp >> 12));
-        byte(0x80 | ((cp >> 6) & 0x3F));
-        byte(0x80 | (cp & 0x3F));
-    } else {
-        byte(0xF0 | (cp >> 18));
-        byte(0x80 | ((cp >> 12) & 0x3F));
-        byte(0x80 | ((cp >> 6) & 0x3F));
-        byte(0x80 | (cp & 0x3F));
-    }
 }
 
 // --- Lexer ------------------------------------------------------------------

@@ -90,38 +90,60 @@ namespace {
 constexpr char32_t RawByteBase = 0xDC00;
 }  // namespace
 
+std::optional<std::pair<std::uint32_t, std::size_t>> DecodeUtf8(std::string_view s, std::size_t i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        len = 2;
+    else if (b0 >= 0xE0 && b0 <= 0xEF)
+        len = 3;
+    else if (b0 >= 0xF0 && b0 <= 0xF4)
+        len = 4;
+    else
+        return std::nullopt;
+    // The smallest code point of each length: a shorter form of a smaller
+    // one is not UTF-8.
+    static constexpr std::uint32_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    std::uint32_t cp = b0 & kLeadMask[len];
+    if (i + len > s.size()) return std::nullopt;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0U) != 0x80U) return std::nullopt;
+        cp = (cp << 6) | (b & 0x3FU);
+    }
+    if (cp < kSmallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    return std::pair{cp, len};
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    auto byte = [&out](std::uint32_t b) { out.push_back(static_cast<char>(static_cast<unsigned char>(b))); };
+    if (cp < 0x80) {
+        byte(cp);
+    } else if (cp < 0x800) {
+        byte(0xC0 | (cp >> 6));
+        byte(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        byte(0xE0 | (cp >> 12));
+        byte(0x80 | ((cp >> 6) & 0x3F));
+        byte(0x80 | (cp & 0x3F));
+    } else {
+        byte(0xF0 | (cp >> 18));
+        byte(0x80 | ((cp >> 12) & 0x3F));
+        byte(0x80 | ((cp >> 6) & 0x3F));
+        byte(0x80 | (cp & 0x3F));
+    }
+}
+
 char32_t NextTypedChar(std::string_view text, std::size_t& pos) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     if (lead < 0x80) {
         ++pos;
         return lead;
     }
-    // The sequence's length by its lead byte, and the smallest code point
-    // of that length: a shorter form of a smaller one is not UTF-8.
-    std::size_t length = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        least = 0x10000;
-    }
-    if (length != 0 && pos + length <= text.size()) {
-        char32_t c = lead & (0x7Fu >> length);
-        std::size_t i = 1;
-        for (; i < length; ++i) {
-            const auto b = static_cast<unsigned char>(text[pos + i]);
-            if ((b & 0xC0u) != 0x80u) break;
-            c = (c << 6) | (b & 0x3Fu);
-        }
-        if (i == length && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
-            pos += length;
-            return c;
-        }
+    if (const auto decoded = DecodeUtf8(text, pos)) {
+        pos += decoded->second;
+        return decoded->first;
     }
     ++pos;
     return RawByteBase + lead;
@@ -129,23 +151,10 @@ char32_t NextTypedChar(std::string_view text, std::size_t& pos) {
 
 std::string TypedCharBytes(char32_t c) {
     std::string out;
-    if (c >= RawByteBase + 0x80 && c <= RawByteBase + 0xFF) {
+    if (c >= RawByteBase + 0x80 && c <= RawByteBase + 0xFF)
         out += static_cast<char>(c - RawByteBase);
-    } else if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    else
+        AppendUtf8(out, c);
     return out;
 }
 

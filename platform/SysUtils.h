@@ -4,10 +4,13 @@
 // UTF-8 string.
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Export.h"
 
@@ -67,6 +70,14 @@ PICKCHAR_API std::size_t AnsiPos(std::string_view needle, std::string_view hayst
 PICKCHAR_API char32_t NextTypedChar(std::string_view text, std::size_t& pos);
 // The bytes a typed character stands for.
 PICKCHAR_API std::string TypedCharBytes(char32_t c);
+
+// The layer's own UTF-8 coding, which the form reader and writer share with
+// the typed characters; not exported. DecodeUtf8 gives the code point of the
+// well-formed sequence at `s[i]` and its length: nothing for an ASCII byte, a
+// stray byte, an overlong form or a surrogate. AppendUtf8 appends the
+// sequence of `cp`.
+std::optional<std::pair<std::uint32_t, std::size_t>> DecodeUtf8(std::string_view s, std::size_t i);
+void AppendUtf8(std::string& out, std::uint32_t cp);
 
 // Folds 'a'..'z' to 'A'..'Z'; every other byte, those above 127 included, is
 // returned unchanged.

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/SysUtils.h"
+
 namespace pickchar {
 
 namespace {
@@ -12,33 +14,6 @@ namespace {
 // Columns of quoted text and codes before a string continues on the next
 // line with '+'.
 constexpr std::size_t kStringLineWidth = 64;
-
-// The code point of the well-formed UTF-8 sequence at `s[i]`, and its length;
-// nothing for an ASCII byte, a stray byte, an overlong form or a surrogate,
-// so that writing the code and reading it back gives the same bytes.
-std::optional<std::pair<std::uint32_t, std::size_t>> DecodeUtf8(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t len = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF)
-        len = 2;
-    else if (b0 >= 0xE0 && b0 <= 0xEF)
-        len = 3;
-    else if (b0 >= 0xF0 && b0 <= 0xF4)
-        len = 4;
-    else
-        return std::nullopt;
-    static constexpr std::uint32_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    std::uint32_t cp = b0 & kLeadMask[len];
-    if (i + len > s.size()) return std::nullopt;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0U) != 0x80U) return std::nullopt;
-        cp = (cp << 6) | (b & 0x3FU);
-    }
-    if (cp < kSmallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    return std::pair{cp, len};
-}
 
 // "#N", built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a
 // short literal plus a temporary string.
