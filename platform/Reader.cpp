@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -245,16 +244,12 @@ std::string Describe(const TToken& t) {
 
 // --- Reader -----------------------------------------------------------------
 
-// What a check without the program adds to a read (CheckComponentResource).
-struct TCheckState {
-    std::vector<TCheckWarning> Warnings;
-    // Upper-cased names of the objects whose classes are not known.
-    std::unordered_set<std::string> UnknownNames;
-};
-
 class TResourceReader {
 public:
-    TResourceReader(TComponent& root, std::string_view text, std::string_view source, TCheckState* check = nullptr)
+    // With `check`, a check without the program (CheckComponentResource),
+    // which collects its warnings there.
+    TResourceReader(TComponent& root, std::string_view text, std::string_view source,
+                    std::vector<TCheckWarning>* check = nullptr)
         : FRoot(root), FLexer(text), FSource(source), FCheck(check) {}
 
     void Read() {
@@ -410,7 +405,7 @@ private:
         if (cls == nullptr) Fail(h.Line, "Class " + h.ClassName + " not found");
         if (cls->Factory() == nullptr) Fail(h.Line, "Class " + h.ClassName + " cannot be created from a form resource");
         std::string key = UpperIdent(h.Name);
-        if (!h.Name.empty() && NameTaken(key)) Fail(h.Line, "A component named " + h.Name + " already exists");
+        if (!h.Name.empty() && FNames.count(key) != 0) Fail(h.Line, "A component named " + h.Name + " already exists");
 
         TComponent* c = nullptr;
         try {
@@ -439,21 +434,17 @@ private:
         ReadBody(*c, FCreated.back().Label, h, depth);
     }
 
-    bool NameTaken(const std::string& key) const {
-        return FNames.count(key) != 0 || (FCheck != nullptr && FCheck->UnknownNames.count(key) != 0);
-    }
-
     // An object whose class only the program knows: its properties are
     // parsed, not checked, and its own objects are checked as if they stood
     // in its parent.
     void SkipUnknownObject(TComponent& parent, const THeader& h, int depth) {
         const std::string label = h.Name.empty() ? h.ClassName : h.Name;
-        FCheck->Warnings.push_back({h.Line, "Class " + h.ClassName + " is not known to the checker; the properties of " +
-                                                label + " are checked when the program runs"});
+        FCheck->push_back({h.Line, "Class " + h.ClassName + " is not known to the checker; the properties of " +
+                                       label + " are checked when the program runs"});
         if (!h.Name.empty()) {
             std::string key = UpperIdent(h.Name);
-            if (NameTaken(key)) Fail(h.Line, "A component named " + h.Name + " already exists");
-            FCheck->UnknownNames.insert(std::move(key));
+            if (FNames.count(key) != 0) Fail(h.Line, "A component named " + h.Name + " already exists");
+            FNames.emplace(std::move(key), nullptr);
         }
         while (FTok.Kind == TTokenKind::Ident && !AtObject() && !IsKeyword("end")) SkipProperty(label);
         while (AtObject()) ReadChild(parent, depth + 1);
@@ -721,14 +712,16 @@ private:
         for (TReference& r : FReferences) {
             FProperty = r.Property;
             TComponent* c = nullptr;
+            const auto named = FNames.find(UpperIdent(r.Target));
             if (!FRoot.Name().empty() && SameIdent(r.Target, FRoot.Name())) {
                 c = &FRoot;
-            } else if (auto it = FNames.find(UpperIdent(r.Target)); it != FNames.end()) {
-                c = it->second;
+            } else if (named != FNames.end() && named->second != nullptr) {
+                c = named->second;
             } else {
                 c = FRoot.FindComponent(r.Target);  // renamed through a stored Name
             }
-            if (c == nullptr && FCheck != nullptr && FCheck->UnknownNames.count(UpperIdent(r.Target)) != 0) continue;
+            // An object only the program knows (a check without it).
+            if (c == nullptr && named != FNames.end()) continue;
             if (c == nullptr) InvalidValue(r.Line, "component " + r.Target + " does not exist");
             if (r.Prop->AcceptsComponent && !r.Prop->AcceptsComponent(*c))
                 InvalidValue(r.Line, r.Target + " is a " + c->ClassName() + ", which this property cannot hold");
@@ -786,8 +779,10 @@ private:
     std::vector<const TFieldInfo*> FAssignedFields;
     std::vector<TReference> FReferences;
     TComponent* FHolder = nullptr;
-    TCheckState* FCheck;
-    std::unordered_map<std::string, TComponent*> FNames;  // upper-cased name -> component of the root
+    std::vector<TCheckWarning>* FCheck;
+    // Upper-cased name -> component of the root; null for an object whose
+    // class only the program knows (a check without it).
+    std::unordered_map<std::string, TComponent*> FNames;
 };
 
 // The class name in the header of a resource ("object Name: TClass"), or
@@ -856,9 +851,9 @@ std::vector<TCheckWarning> CheckComponentResource(std::string_view text, std::st
     if (cls == nullptr || cls->Factory() == nullptr) cls = &rootClass;
     if (cls->Factory() == nullptr) throw Exception("CheckComponentResource: " + cls->Name() + " cannot be created");
     const std::unique_ptr<TComponent> root(cls->Factory()(nullptr));
-    TCheckState check;
-    TResourceReader(*root, text, sourceName, &check).Read();
-    return std::move(check.Warnings);
+    std::vector<TCheckWarning> warnings;
+    TResourceReader(*root, text, sourceName, &warnings).Read();
+    return warnings;
 }
 
 bool InitInheritedComponent(TComponent& instance) {
