@@ -486,7 +486,7 @@ private:
                 return;
             case TTokenKind::Symbol:
                 if (IsSymbol('[')) {
-                    SkipSet();
+                    ReadSet(nullptr);
                     return;
                 }
                 break;
@@ -494,19 +494,6 @@ private:
                 break;
         }
         InvalidValue(FTok.Line, "expected a value, found " + Describe(FTok));
-    }
-
-    void SkipSet() {
-        Advance();
-        while (!IsSymbol(']')) {
-            if (FTok.Kind != TTokenKind::Ident && FTok.Kind != TTokenKind::Integer)
-                InvalidValue(FTok.Line, "expected a set element, found " + Describe(FTok));
-            Advance();
-            if (IsSymbol(']')) break;
-            if (!IsSymbol(',')) InvalidValue(FTok.Line, "expected ',' or ']' in the set, found " + Describe(FTok));
-            Advance();
-        }
-        AdvancePastValue();
     }
 
     void ReadProperty(TComponent& component, const std::string& qualifier) {
@@ -584,7 +571,7 @@ private:
                 return;
             }
             case TTypeKind::tkSet:
-                Assign(target, prop, ReadSet(prop), line);
+                Assign(target, prop, ReadSet(&prop), line);
                 return;
             case TTypeKind::tkClass:
                 InvalidValue(line, "an object takes its properties one by one, as " + FProperty + ".Name = ...");
@@ -667,22 +654,26 @@ private:
         return value;
     }
 
-    std::int64_t ReadSet(const TPropInfo& prop) {
+    // The bits of the set value of `prop`. Without a property (one of an
+    // object only the program knows) any identifier or integer is an
+    // element, a ',' may end the list, and the bits are none.
+    std::int64_t ReadSet(const TPropInfo* prop) {
         if (!IsSymbol('[')) InvalidValue(FTok.Line, "expected a set in brackets, found " + Describe(FTok));
         Advance();
         std::uint64_t bits = 0;
-        if (!IsSymbol(']')) {
-            for (;;) {
-                if (FTok.Kind != TTokenKind::Ident)
-                    InvalidValue(FTok.Line, "expected a set element, found " + Describe(FTok));
-                const auto ordinal = FindName(prop.ValueNames, FTok.Text);
+        for (bool first = true;; first = false) {
+            if (IsSymbol(']') && (first || prop == nullptr)) break;
+            if (FTok.Kind != TTokenKind::Ident && (prop != nullptr || FTok.Kind != TTokenKind::Integer))
+                InvalidValue(FTok.Line, "expected a set element, found " + Describe(FTok));
+            if (prop != nullptr) {
+                const auto ordinal = FindName(prop->ValueNames, FTok.Text);
                 if (!ordinal || *ordinal >= 64) InvalidValue(FTok.Line, "unknown element " + std::string(FTok.Text));
                 bits |= std::uint64_t{1} << *ordinal;
-                Advance();
-                if (IsSymbol(']')) break;
-                if (!IsSymbol(',')) InvalidValue(FTok.Line, "expected ',' or ']' in the set, found " + Describe(FTok));
-                Advance();
             }
+            Advance();
+            if (IsSymbol(']')) break;
+            if (!IsSymbol(',')) InvalidValue(FTok.Line, "expected ',' or ']' in the set, found " + Describe(FTok));
+            Advance();
         }
         AdvancePastValue();
         return static_cast<std::int64_t>(bits);
