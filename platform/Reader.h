@@ -17,7 +17,7 @@ namespace pickchar {
 // name, and names the property where the fault lies in one.
 class PICKCHAR_API EReadError : public Exception {
 public:
-    EReadError(const std::string& message, int line, std::string property, std::string reason = {})
+    EReadError(const std::string& message, int line, std::string property, std::string reason)
         : Exception(message), FLine(line), FProperty(std::move(property)), FReason(std::move(reason)) {}
 
     int Line() const { return FLine; }
@@ -26,7 +26,7 @@ public:
     const std::string& Property() const { return FProperty; }
     // The message without its place, for tools that name the place their
     // own way ("FILE:LINE: reason").
-    const std::string& Reason() const { return FReason.empty() ? Message() : FReason; }
+    const std::string& Reason() const { return FReason; }
 
 private:
     int FLine;
