@@ -1,21 +1,20 @@
 // The demonstration form's start-up picture drawn straight with Cairo and
 // Pango: the same size, fonts, texts and sunken boxes, with none of the
-// component layer (no form resource, no controls, no messages). It is the
-// floor that docs/performance.md holds `pickchar-demo --screenshot` against;
-// the layout is copied from that picture, not computed. It writes the PNG
-// as the program must, so the comparison holds the layer's cost alone: into
-// a new file beside the target, flushed to the disk, then renamed over it,
-// and the directory flushed.
+// component layer but its file writing (no form resource, no controls, no
+// messages). It is the floor that docs/performance.md holds
+// `pickchar-demo --screenshot` against; the layout is copied from that
+// picture, not computed. It writes the PNG with the program's own
+// WriteFileReplacing, as TSurface::SavePng does (into a new file beside the
+// target, flushed to the disk, then renamed over it, and the directory
+// flushed), so the comparison holds the layer's cost alone.
 //
 //   bare_screenshot FILE.png
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "BarePicture.h"
+#include "platform/FileWriter.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -29,28 +28,23 @@ int main(int argc, char** argv) {
     bare::DrawPicture(cr, options);
     cairo_font_options_destroy(options);
     cairo_destroy(cr);
+    cairo_surface_flush(surface);
     const std::string target = argv[1];
-    const std::string temp = target + ".bare.tmp";
-    const cairo_status_t status = cairo_surface_write_to_png(surface, temp.c_str());
+    using pickchar::TFileWriter;
+    const std::string reason = pickchar::WriteFileReplacing(target, [surface](TFileWriter& out) -> std::string {
+        const cairo_status_t status = cairo_surface_write_to_png_stream(
+            surface,
+            [](void* closure, const unsigned char* data, unsigned int length) {
+                return static_cast<TFileWriter*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                                : CAIRO_STATUS_WRITE_ERROR;
+            },
+            &out);
+        return status == CAIRO_STATUS_SUCCESS || out.Error() != 0 ? std::string() : cairo_status_to_string(status);
+    });
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        std::fprintf(stderr, "bare_screenshot: cannot write '%s': %s\n", temp.c_str(), cairo_status_to_string(status));
-        unlink(temp.c_str());
+    if (!reason.empty()) {
+        std::fprintf(stderr, "bare_screenshot: cannot write '%s': %s\n", target.c_str(), reason.c_str());
         return 1;
-    }
-    const int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool flushed = fd >= 0 && fsync(fd) == 0;
-    if (fd >= 0) close(fd);
-    if (!flushed || rename(temp.c_str(), target.c_str()) != 0) {
-        std::perror("bare_screenshot");
-        unlink(temp.c_str());
-        return 1;
-    }
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-    if (const int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
-        fsync(d);
-        close(d);
     }
     return 0;
 }
