@@ -11,14 +11,11 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-[ $# -eq 2 ] || { echo "usage: run_readme_program.sh PROGRAM HELPER_DIR" >&2; exit 2; }
-program=$1
-export PICKCHAR_E2E_BIN=$2
-e2e_init 30
+e2e_begin 30 readme_program "run_readme_program.sh PROGRAM HELPER_DIR" "$@"
 e2e_require Xvfb xdotool
 e2e_start_xvfb
 
-e2e_spawn lights "$program"
+e2e_spawn lights "$E2E_PROGRAM"
 id=$(e2e_wait_window '^Lights$' 10) || e2e_fail "no window titled Lights appeared"
 e2e_xdo windowfocus --sync "$id" || e2e_fail "the window could not be given the focus"
 e2e_wait_focus "$id" || e2e_fail "the window did not take the focus"

@@ -17,11 +17,12 @@ e2e_start_xvfb
 run_probe() {
   local name=$1 width=$2 height=$3 shown_width=$4 shown_height=$5
   e2e_spawn "$name" "$probe" --size "$width" "$height"
-  local pid=$E2E_PID out="$E2E_TMP/$name.out" ready id geometry
+  local pid=$E2E_PID out="$E2E_TMP/$name.out" ready id w h geometry
   ready=$(e2e_wait_line "$out" '^ready 0x[0-9a-f]+$' 20) ||
     e2e_fail "the $width x $height probe did not get ready"
   id=${ready#ready }
-  geometry=$(timeout 5 xwininfo -id "$id" | awk '/Width:/ {w = $NF} /Height:/ {h = $NF} END {print w, h}')
+  read -r _ _ w h <<<"$(e2e_geometry "$id")"
+  geometry="$w $h"
   [ "$geometry" = "$shown_width $shown_height" ] ||
     e2e_fail "the $width x $height form's window is $geometry, not $shown_width $shown_height"
   e2e_xdo key --window "$id" a || e2e_fail "xdotool key failed"
