@@ -19,6 +19,9 @@
 #   e2e_stop_xvfb                  stops it (its clients lose their connection)
 #   e2e_spawn NAME CMD...          runs CMD in the background, output in
 #                                  $E2E_TMP/NAME.out and NAME.err; its pid in E2E_PID
+#   e2e_stop_spawned               sends SIGTERM to what was spawned (the groups, the
+#                                  programs, Xvfb) without waiting; the cleanup at the
+#                                  end does it too, and waits
 #   e2e_own_group PID              stops PID's whole process group at the end, for a
 #                                  program that starts helpers of its own (and leads
 #                                  its group, as one started through setsid does)
@@ -64,15 +67,20 @@ E2E_XVFB_PID=""
 E2E_WATCHDOG_PID=""
 E2E_BELLS=""
 
-e2e_cleanup() {
-  local status=$? pid
-  trap - EXIT INT TERM
+e2e_stop_spawned() {
+  local pid
   for pid in "${E2E_GROUPS[@]}"; do
     kill -TERM -- "-$pid" 2>/dev/null || true
   done
   for pid in "${E2E_PIDS[@]}" $E2E_XVFB_PID; do
     kill -TERM "$pid" 2>/dev/null || true
   done
+}
+
+e2e_cleanup() {
+  local status=$? pid
+  trap - EXIT INT TERM
+  e2e_stop_spawned
   for pid in "${E2E_PIDS[@]}" $E2E_XVFB_PID; do
     local i
     for i in 1 2 3 4 5 6 7 8 9 10; do
