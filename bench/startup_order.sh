@@ -64,8 +64,8 @@ profile headless -- --screenshot "$out/shot.png"
 # The Japanese mode's day names and messages, as scripts/demo --lang ja runs it.
 pickchar_make_locale ja_JP
 echo "== callgrind: --screenshot under ja_JP.UTF-8"
-profile headless_ja -u LC_ALL -u LC_MESSAGES -u LC_TIME -u LC_CTYPE -u LANGUAGE LANG=ja_JP.UTF-8 \
-  LOCPATH="$PICKCHAR_ROOT/build/locales" -- --screenshot "$out/shot_ja.png"
+pickchar_lang_env ja_JP.UTF-8
+profile headless_ja "${PICKCHAR_LANG_ENV[@]}" LOCPATH="$PICKCHAR_ROOT/build/locales" -- --screenshot "$out/shot_ja.png"
 if command -v Xvfb >/dev/null; then
   echo "== callgrind: --quit-after-first-paint on Xvfb"
   e2e_start_xvfb

@@ -56,6 +56,13 @@ pickchar_make_locale() {
     [ -d "$dir/$l.UTF-8" ] || die "localedef could not build $l.UTF-8"
 }
 
+# Sets PICKCHAR_LANG_ENV to the arguments of env that run a program under
+# the locale $1 (ja_JP.UTF-8) chosen by LANG alone: an LC_* or LANGUAGE of
+# the caller would win over it.
+pickchar_lang_env() {
+  PICKCHAR_LANG_ENV=(-u LC_ALL -u LC_MESSAGES -u LC_TIME -u LC_CTYPE -u LANGUAGE "LANG=$1")
+}
+
 # The locales the tests use, in build/locales.
 pickchar_make_locales() {
   local l
