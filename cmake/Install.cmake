@@ -30,8 +30,11 @@ install(TARGETS pickchar_a11y LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pickch
 # The public headers, in their layer folders, so includes read
 # "platform/Forms.h" and "component/PickChar.h" in the project and outside it
 # alike: the headers a program includes and those they include. The rest
-# (the text engine, the X11 backend's own files, the pick box's paint
-# geometry, the tests' choice-list checker) stays inside the project.
+# stays inside the project: the text engine and its cache, the file writer,
+# the backends' wait sources, the X11 backend's own files, the accessibility
+# bridge's own files (all of a11y/ but Accessibility.h), the pick box's
+# paint geometry and its descriptions for assistive technology, and the
+# tests' choice-list checker.
 set(_pickchar_public_headers
   platform/Export.h
   platform/SysUtils.h
