@@ -1,6 +1,5 @@
 #include "platform/ControlAccessible.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/Forms.h"
@@ -71,22 +70,18 @@ std::vector<TControl*> TControlAccessible::ChildControls() const {
     std::vector<TControl*> children;
     const auto* parent = dynamic_cast<const TWinControl*>(&FControl);
     if (parent == nullptr) return children;
-    std::vector<TWinControl*> windowed;
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-        TControl* c = parent->Controls(i);
-        if (auto* w = dynamic_cast<TWinControl*>(c)) {
-            windowed.push_back(w);
-        } else {
-            children.push_back(c);
-        }
-    }
-    std::stable_sort(windowed.begin(), windowed.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-    children.insert(children.begin(), windowed.begin(), windowed.end());
+    const std::vector<TWinControl*>& windowed = parent->TabList();
+    children.assign(windowed.begin(), windowed.end());
+    // Controls lists those without a window first.
+    const int unwindowed = parent->ControlCount() - static_cast<int>(windowed.size());
+    for (int i = 0; i < unwindowed; ++i) children.push_back(parent->Controls(i));
     return children;
 }
 
-int TControlAccessible::ChildCount() const { return static_cast<int>(ChildControls().size()); }
+int TControlAccessible::ChildCount() const {
+    const auto* parent = dynamic_cast<const TWinControl*>(&FControl);
+    return parent != nullptr ? parent->ControlCount() : 0;
+}
 
 TAccessible* TControlAccessible::Child(int index) const {
     const std::vector<TControl*> children = ChildControls();

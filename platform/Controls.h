@@ -310,6 +310,8 @@ public:
     // method; an edit control would say yes.
     virtual bool TakesTextInput() const { return false; }
 
+    // The windowed children in tab order.
+    const std::vector<TWinControl*>& TabList() const { return FTabList; }
     // The windowed descendants in tab order.
     void GetTabOrderList(std::vector<TWinControl*>& list) const;
     TWinControl* FindNextControl(TWinControl* current, bool goForward, bool checkTabStop, bool checkParent) const;
