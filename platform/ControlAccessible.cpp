@@ -123,18 +123,6 @@ TAccessibleStates TFormAccessible::States() const {
 
 TAccessible* TFormAccessible::Parent() const { return Application != nullptr ? Application->Accessible() : nullptr; }
 
-TRect TFormAccessible::ScreenBounds() const { return FormShown(&FForm) ? ScreenRectOf(FForm) : TRect{}; }
-
-bool TFormAccessible::GrabFocus() {
-    if (!FForm.CanFocus()) return false;
-    bool done = false;
-    Application->SafeDispatch([&] {
-        FForm.SetFocus();
-        done = true;
-    });
-    return done;
-}
-
 // --- TApplicationAccessible --------------------------------------------------------------
 
 std::string TApplicationAccessible::Name() const {

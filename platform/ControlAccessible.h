@@ -62,8 +62,6 @@ public:
     TAccessibleStates States() const override;
     TAccessibleFacets Facets() const override { return {TAccessibleFacet::afWindow}; }
     TAccessible* Parent() const override;
-    TRect ScreenBounds() const override;
-    bool GrabFocus() override;
 
 private:
     TCustomForm& FForm;
