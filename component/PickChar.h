@@ -208,6 +208,9 @@ private:
     // new list.
     void AccessibleSelectionChanged();
     void AccessibleListChanged();
+    // One step forward and one OnClick, as the caption's accelerator takes
+    // them; also the accessible action.
+    void StepAsAccelerator();
     std::string& Item(TChar key) { return FItems[static_cast<std::size_t>(key - '!')]; }
 };
 

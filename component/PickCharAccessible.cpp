@@ -111,12 +111,7 @@ int TPickCharAccessible::ValueCount() const { return FList->ChildCount(); }
 // As the caption's accelerator does: focus, one step forward, one OnClick.
 bool TPickCharAccessible::DoAction(int index) {
     if (index != 0 || !Usable(FBox) || !FBox.CanFocus()) return false;
-    Application->SafeDispatch([&] {
-        FBox.FPressState = pkStepForward;
-        FBox.Click();
-        FBox.FPressState = pkIdle;
-        FBox.Invalidate();
-    });
+    Application->SafeDispatch([&] { FBox.StepAsAccelerator(); });
     return true;
 }
 

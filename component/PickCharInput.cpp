@@ -101,15 +101,19 @@ void TPickChar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     }
 }
 
+void TPickChar::StepAsAccelerator() {
+    FPressState = pkStepForward;
+    Click();
+    FPressState = pkIdle;
+    Invalidate();
+}
+
 // The caption's accelerator steps forward, from whichever control has the
 // focus; a character so taken reaches no key-press handler anywhere.
 void TPickChar::CMDialogChar(TMessage& message) {
     const TCaption& caption = Caption();
     if (IsAccel(static_cast<char32_t>(message.WParam), caption) && CanFocus()) {
-        FPressState = pkStepForward;
-        Click();
-        FPressState = pkIdle;
-        Invalidate();
+        StepAsAccelerator();
         message.Result = 1;
         return;
     }
