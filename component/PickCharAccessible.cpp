@@ -5,15 +5,6 @@
 
 namespace pickchar {
 
-namespace {
-bool Usable(const TPickChar& box) {
-    for (const TControl* c = &box; c != nullptr; c = c->Parent()) {
-        if (!c->Enabled()) return false;
-    }
-    return box.Showing();
-}
-}  // namespace
-
 // --- Items -------------------------------------------------------------------------------
 
 std::string TPickCharItemAccessible::Name() const {
@@ -75,7 +66,7 @@ int TPickCharListAccessible::SelectedChild() const { return IndexOf(FBox.SelChar
 // OnClick. A box that cannot be used takes no selection.
 bool TPickCharListAccessible::SelectChild(int index) {
     const auto* item = dynamic_cast<TPickCharItemAccessible*>(Child(index));
-    if (item == nullptr || !Usable(FBox)) return false;
+    if (item == nullptr || !Operable(FBox)) return false;
     const TChar key = item->Key();
     Application->SafeDispatch([&] { FBox.SetSelChar(key); });
     return true;
@@ -110,7 +101,7 @@ int TPickCharAccessible::ValueCount() const { return FList->ChildCount(); }
 
 // As the caption's accelerator does: focus, one step forward, one OnClick.
 bool TPickCharAccessible::DoAction(int index) {
-    if (index != 0 || !Usable(FBox) || !FBox.CanFocus()) return false;
+    if (index != 0 || !Operable(FBox) || !FBox.CanFocus()) return false;
     Application->SafeDispatch([&] { FBox.StepAsAccelerator(); });
     return true;
 }

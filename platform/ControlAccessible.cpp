@@ -14,7 +14,16 @@ bool FormShown(const TCustomForm* form) {
     return form != nullptr && form->Visible() && form->NativeWindow() != nullptr && form->NativeWindow()->IsShown();
 }
 
+bool EffectivelyEnabled(const TControl& control) {
+    for (const TControl* c = &control; c != nullptr; c = c->Parent()) {
+        if (!c->Enabled()) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool Operable(const TControl& control) { return EffectivelyEnabled(control) && control.Showing(); }
 
 // The screen is in device pixels: the window lies at its converted
 // position, and the control at its converted place in the window's back
@@ -41,16 +50,9 @@ std::string TControlAccessible::Description() const {
     return hint.substr(0, hint.find('|'));
 }
 
-bool TControlAccessible::EffectivelyEnabled() const {
-    for (const TControl* c = &FControl; c != nullptr; c = c->Parent()) {
-        if (!c->Enabled()) return false;
-    }
-    return true;
-}
-
 TAccessibleStates TControlAccessible::States() const {
     TAccessibleStates states;
-    if (EffectivelyEnabled()) states.Include(TAccessibleState::asEnabled);
+    if (EffectivelyEnabled(FControl)) states.Include(TAccessibleState::asEnabled);
     if (FControl.Visible()) states.Include(TAccessibleState::asVisible);
     if (FControl.Showing() && FormShown(GetParentForm(&FControl))) states.Include(TAccessibleState::asShowing);
     if (const auto* w = dynamic_cast<const TWinControl*>(&FControl)) {
@@ -170,7 +172,7 @@ TAccessibleStates TCheckBoxAccessible::States() const {
 }
 
 bool TCheckBoxAccessible::DoAction(int index) {
-    if (index != 0 || !EffectivelyEnabled() || !FBox.Showing()) return false;
+    if (index != 0 || !Operable(FBox)) return false;
     Application->SafeDispatch([&] { FBox.Toggle(); });
     return true;
 }

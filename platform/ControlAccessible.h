@@ -24,6 +24,10 @@ class TCheckBox;
 // scale. The one place where a control's extents are worked out.
 PICKCHAR_API TRect ScreenRectOf(const TControl& control);
 
+// Enabled with every parent, and showing: what a control needs before it
+// runs an action or takes a selection for assistive technology.
+PICKCHAR_API bool Operable(const TControl& control);
+
 // A control: its caption without '&' as the name, its states from Enabled,
 // Visible, the focus and its parents, and, for a windowed control, its
 // children in tab order followed by the controls without a window.
@@ -43,8 +47,6 @@ public:
 
 protected:
     TControl& Control() const { return FControl; }
-    // Enabled with every parent.
-    bool EffectivelyEnabled() const;
 
 private:
     std::vector<TControl*> ChildControls() const;
