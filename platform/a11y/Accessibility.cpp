@@ -171,10 +171,7 @@ void StartAccessibility() {
     unit.State = TAccessibilityState::asAsking;
     unit.Probe = std::make_unique<TStatusProbe>(
         UnixSocketOfBusAddress(bus), forced,
-        [](const std::string& address) {
-            StartBridge(address);
-            return false;  // asked and answered: the probe closes
-        },
+        [](const std::string& address) { StartBridge(address); },
         [forced](const std::string& reason) {
             TUnit& u = Unit();
             if (u.State != TAccessibilityState::asAsking) return;

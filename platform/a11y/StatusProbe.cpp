@@ -175,7 +175,7 @@ void TStatusProbe::ReadIn() {
         if (n <= 0) {
             // The bus closed: nothing more to learn, and no reason to
             // trouble the user when accessibility was never asked for.
-            if (FForced && !FNotified) {
+            if (FForced) {
                 Fail("the session bus closed the connection");
             } else {
                 Close();
@@ -312,11 +312,12 @@ void TStatusProbe::HandleMessages() {
 }
 
 void TStatusProbe::Decide() {
-    if (FFd < 0 || FNotified || !FAddress || (!FForced && !FEnabled)) return;
+    if (FFd < 0 || !FAddress || (!FForced && !FEnabled)) return;
     FDeadline.reset();
     if (!FForced && !*FEnabled) return;  // listening on for a change
-    FNotified = true;
-    if (!FOnEnabled(*FAddress)) Close();
+    const std::string address = *FAddress;
+    Close();
+    FOnEnabled(address);
 }
 
 }  // namespace pickchar

@@ -30,10 +30,11 @@ PICKCHAR_API std::string UnixSocketOfBusAddress(const std::string& address);
 
 class PICKCHAR_API TStatusProbe final : public TWaitSource {
 public:
-    // Called once the desktop wants accessibility (or at once when
-    // `forced`), with the accessibility bus's address (empty when the
-    // desktop did not say). Returns whether to go on listening.
-    using TOnEnabled = std::function<bool(const std::string& address)>;
+    // Called once the desktop wants accessibility and GetAddress has
+    // answered (when `forced`, once GetAddress has answered, whatever the
+    // desktop wants), with the accessibility bus's address (empty when the
+    // desktop did not say). The probe has closed by then.
+    using TOnEnabled = std::function<void(const std::string& address)>;
     // Called when the session bus does not answer or refuses; the probe
     // has closed.
     using TOnFailed = std::function<void(const std::string& reason)>;
@@ -79,7 +80,6 @@ private:
     std::uint32_t FAddressCall = 0;
     std::optional<bool> FEnabled;
     std::optional<std::string> FAddress;
-    bool FNotified = false;
     std::optional<std::chrono::steady_clock::time_point> FDeadline;
 };
 

@@ -133,7 +133,7 @@ TEST(AccessibilityStartTest, AProbeOfAMissingBusFailsAtOnce) {
     std::string reason;
     bool enabled = false;
     TStatusProbe probe(
-        "/nonexistent/bus", false, [&](const std::string&) { return enabled = true; },
+        "/nonexistent/bus", false, [&](const std::string&) { enabled = true; },
         [&](const std::string& why) { reason = why; });
     EXPECT_FALSE(probe.Open());
     EXPECT_FALSE(enabled);
