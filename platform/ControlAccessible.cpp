@@ -32,12 +32,13 @@ TRect ScreenRectOf(const TControl& control) {
     const TCustomForm* form = GetParentForm(&control);
     if (form == nullptr) return {};
     const TDeviceScale scale = form->NativeWindow() != nullptr ? form->NativeWindow()->Scale() : Backend().Scale();
-    const TPoint origin = &control == form ? TPoint{0, 0} : control.FormOrigin();
-    const TRect inWindow =
-        scale.Edges(Rect(origin.X, origin.Y, origin.X + control.Width(), origin.Y + control.Height()));
+    // A form's own origin in itself is 0, 0.
+    const TPoint origin = control.FormOrigin();
+    const TRect inWindow = scale.Edges(Bounds(origin.X, origin.Y, control.Width(), control.Height()));
     const int left = scale.Edge(form->Left());
     const int top = scale.Edge(form->Top());
-    return Rect(left + inWindow.Left, top + inWindow.Top, left + inWindow.Right, top + inWindow.Bottom);
+    return Rect(SatAdd(left, inWindow.Left), SatAdd(top, inWindow.Top), SatAdd(left, inWindow.Right),
+                SatAdd(top, inWindow.Bottom));
 }
 
 // --- TControlAccessible -----------------------------------------------------------

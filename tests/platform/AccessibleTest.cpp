@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -265,6 +266,18 @@ TEST(AccessibleExtentsTest, ExtentsFollowTheDeviceScale) {
             << factor;
     }
     HeadlessBackend().SetScale(TDeviceScale{});
+}
+
+// Extents past the end of int stop at its end instead of overflowing.
+TEST(AccessibleExtentsTest, ExtentsFarOutSaturate) {
+    constexpr int Max = std::numeric_limits<int>::max();
+    TForm form(nullptr);
+    form.SetBounds(101, 51, 300, 200);
+    auto* box = new TCheckBox(&form);
+    box->SetParent(&form);
+    box->SetBounds(Max - 10, 9, 97, 17);
+    form.Show();
+    EXPECT_EQ(box->Accessible()->ScreenBounds(), Rect(Max, 60, Max, 77));
 }
 
 TEST_F(AccessibleTreeTest, TheCheckBoxActionTogglesOnlyAnUsableBox) {
