@@ -29,10 +29,8 @@ enum class TAccessibleRole : std::uint8_t {
     arComboBox,     // shows one choice of a list it holds
     arList,
     arListItem,
-    arPushButton,
-    arToolTip,
 };
-constexpr std::size_t AccessibleRoleCount = 11;
+constexpr std::size_t AccessibleRoleCount = 9;
 
 enum class TAccessibleState : std::uint8_t {
     asEnabled,     // can be used; also read as "sensitive"

@@ -4,7 +4,6 @@
 // makes its description on first use (TControl::Accessible); descendants
 // that look different to a screen reader derive from these.
 
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -16,10 +16,8 @@ constexpr std::array<AtkRole, AccessibleRoleCount> Roles = {
     ATK_ROLE_COMBO_BOX,     // arComboBox
     ATK_ROLE_LIST,          // arList
     ATK_ROLE_LIST_ITEM,     // arListItem
-    ATK_ROLE_PUSH_BUTTON,   // arPushButton
-    ATK_ROLE_TOOL_TIP,      // arToolTip
 };
-static_assert(static_cast<std::size_t>(TAccessibleRole::arToolTip) + 1 == AccessibleRoleCount,
+static_assert(static_cast<std::size_t>(TAccessibleRole::arListItem) + 1 == AccessibleRoleCount,
               "every role has a row in the table");
 
 constexpr std::array<TAtkStatePair, AccessibleStateCount> States = {{

@@ -452,8 +452,6 @@ AtkObject* NewAtkWrapper(TAccessible& object, TAtkRegistry& registry) {
     return wrapper;
 }
 
-TAccessible* AtkWrapperCore(AtkObject* wrapper) { return CoreOf(wrapper); }
-
 void DetachAtkWrapper(AtkObject* wrapper) {
     TWrapperData* data = AttachedDataOf(wrapper);
     if (data == nullptr) return;

@@ -25,9 +25,6 @@ public:
 
 // A new wrapper of `object`, with one reference for the caller.
 AtkObject* NewAtkWrapper(TAccessible& object, TAtkRegistry& registry);
-// What the wrapper stands for, or null once detached (or for an ATK
-// object that is not a wrapper).
-TAccessible* AtkWrapperCore(AtkObject* wrapper);
 // The description is being destroyed: no call reaches it from now on, and
 // clients are told the object is defunct.
 void DetachAtkWrapper(AtkObject* wrapper);

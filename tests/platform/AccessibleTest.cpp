@@ -27,7 +27,6 @@ namespace pickchar {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using test::TRecordingBridge;
 
 TEST(AccessibleTextTest, CaptionsLoseTheirAcceleratorMark) {
