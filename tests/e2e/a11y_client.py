@@ -4,7 +4,7 @@
   a11y_client.py offcheck ADDRESS PID
       fails when a connection of process PID is on the accessibility bus at
       ADDRESS
-  a11y_client.py session WINDOW REPORTS PID
+  a11y_client.py session WINDOW REPORTS
       reads the demo's tree and checks it; then presses keys on the X window
       WINDOW with xdotool and checks the events a screen reader hears; then
       uses the actions and the selection as a screen reader would, and
@@ -164,7 +164,7 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True, timeout=10)
 
 
-def session(window, reports, pid):
+def session(window, reports):
     global pyatspi
     import pyatspi as module
     pyatspi = module
@@ -333,8 +333,8 @@ def main():
         offcheck(sys.argv[2], int(sys.argv[3]))
     elif len(sys.argv) == 3 and sys.argv[1] == "defunct":
         defunct(sys.argv[2])
-    elif len(sys.argv) == 5 and sys.argv[1] == "session":
-        session(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    elif len(sys.argv) == 4 and sys.argv[1] == "session":
+        session(sys.argv[2], sys.argv[3])
     else:
         print(__doc__, file=sys.stderr)
         sys.exit(2)

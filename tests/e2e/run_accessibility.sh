@@ -66,7 +66,7 @@ sleep 0.5
 kill -KILL "$dying_pid" 2>/dev/null || true
 wait "$dying_pid" 2>/dev/null || true
 
-timeout 60 "$python" "$client" session "$id" "$E2E_TMP/demo-on.out" "$demo_pid" ||
+timeout 60 "$python" "$client" session "$id" "$E2E_TMP/demo-on.out" ||
   e2e_fail "accessibility on (above)"
 
 # --- Controls freed while a client holds them ----------------------------------
