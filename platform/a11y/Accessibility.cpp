@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Forms.h"
+#include "platform/Version.h"
 #include "platform/a11y/AccessibilityModule.h"
 #include "platform/a11y/StatusProbe.h"
 
@@ -99,7 +100,8 @@ bool StartBridge(const std::string& address) {
         start.Root = Application->Accessible();
         start.BusAddress = address;
         start.ToolkitName = "PickChar";
-        start.ToolkitVersion = "1.0";
+        // "major.minor", the form clients have been told so far.
+        start.ToolkitVersion = std::to_string(PICKCHAR_VERSION_MAJOR) + "." + std::to_string(PICKCHAR_VERSION_MINOR);
         unit.Module = entry(start, error);
     }
     if (unit.Module == nullptr) {
