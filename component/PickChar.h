@@ -212,6 +212,7 @@ private:
     // them; also the accessible action.
     void StepAsAccelerator();
     std::string& Item(TChar key) { return FItems[static_cast<std::size_t>(key - '!')]; }
+    const std::string& Item(TChar key) const { return FItems[static_cast<std::size_t>(key - '!')]; }
 };
 
 }  // namespace pickchar

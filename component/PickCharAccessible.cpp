@@ -10,7 +10,7 @@ namespace pickchar {
 std::string TPickCharItemAccessible::Name() const {
     const TPickChar& box = FList.Box();
     if (!box.Listed(FKey)) return {};
-    return std::string(1, static_cast<char>(FKey)) + " : " + box.FItems[static_cast<std::size_t>(FKey - '!')];
+    return std::string(1, static_cast<char>(FKey)) + " : " + box.Item(FKey);
 }
 
 TAccessibleStates TPickCharItemAccessible::States() const {
@@ -92,7 +92,7 @@ TAccessible* TPickCharAccessible::Child(int index) const { return index == 0 ? F
 
 std::string TPickCharAccessible::Text() const {
     if (!FBox.Listed(FBox.SelChar())) return {};
-    return FBox.FItems[static_cast<std::size_t>(FBox.SelChar() - '!')];
+    return FBox.Item(FBox.SelChar());
 }
 
 int TPickCharAccessible::ValueIndex() const { return FList->IndexOf(FBox.SelChar()); }
