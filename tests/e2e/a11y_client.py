@@ -76,25 +76,27 @@ def listen(event):
     EVENTS.append((event.type, role, name, event.detail1))
 
 
-def pump(seconds):
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        while context.iteration(False):
-            pass
-        time.sleep(0.01)
-
-
-def wait_for(step, predicate, seconds=8):
+def drained_until(seconds, predicate=lambda: False):
+    """Serves the events that GLib has for SECONDS, or until PREDICATE
+    holds after a round; returns whether it did."""
     context = GLib.MainContext.default()
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         while context.iteration(False):
             pass
         if predicate():
-            return
+            return True
         time.sleep(0.01)
-    fail(step, "not seen in time; events: " + "; ".join(map(str, EVENTS[-30:])))
+    return False
+
+
+def pump(seconds):
+    drained_until(seconds)
+
+
+def wait_for(step, predicate, seconds=8):
+    if not drained_until(seconds, predicate):
+        fail(step, "not seen in time; events: " + "; ".join(map(str, EVENTS[-30:])))
 
 
 def subsequence(wanted, seen):
