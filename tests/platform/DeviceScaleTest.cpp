@@ -1,11 +1,14 @@
 // Where a window's device scale comes from: PICKCHAR_SCALE, then the
-// display's Xft.dpi, then 1; and how each is read.
+// display's Xft.dpi, then 1; how each is read; and a window whose scale
+// changes.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/Forms.h"
 #include "platform/backend/DeviceScale.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 
 namespace pickchar {
 namespace {
@@ -85,6 +88,22 @@ TEST(DeviceScaleSources, XftDpiIsReadFromItsOwnLineOfTheResources) {
     EXPECT_EQ(ScaleForDpi(120).Units(), Units(1.25));
     EXPECT_EQ(ScaleForDpi(100).Units(), Units(1)) << "near 96: no seams from a scale of 1.04";
     EXPECT_EQ(ScaleForDpi(72).Units(), Units(1)) << "never smaller than designed";
+}
+
+// The form's window was limited at the scale it had; at twice that scale
+// the same logical bounds would be a back buffer twice too wide.
+TEST(DeviceScaleChange, AWindowLimitedAtOneScaleStaysWithinTheLimitsAtALargerOne) {
+    HeadlessBackend();
+    TForm form(nullptr);
+    testing::internal::CaptureStderr();
+    form.SetBounds(0, 0, 40000, 10);
+    form.HandleNeeded();
+    testing::internal::GetCapturedStderr();
+    auto& window = dynamic_cast<THeadlessWindow&>(*form.NativeWindow());
+    ASSERT_EQ(window.BackBuffer().Width(), TSurface::MaxSide);
+    ASSERT_NO_THROW(window.SetScale(TDeviceScale::FromFactor(2.0)));
+    EXPECT_EQ(window.BackBuffer().Width(), TSurface::MaxSide);
+    EXPECT_EQ(window.BackBuffer().Height(), 20);
 }
 
 }  // namespace

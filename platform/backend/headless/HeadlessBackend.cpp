@@ -9,8 +9,12 @@ namespace pickchar {
 
 namespace {
 
-// The device pixels of a client side of at least one logical pixel.
-int DeviceSide(TDeviceScale scale, int logical) { return scale.Edge(std::max(1, logical)); }
+// The device pixels of a client side of at least one logical pixel, within
+// what a surface can be: the layer limits its bounds at the scale they were
+// set at, and a later scale could take them past it.
+int DeviceSide(TDeviceScale scale, int logical) {
+    return std::clamp(scale.Edge(std::max(1, logical)), 1, TSurface::MaxSide);
+}
 
 }  // namespace
 

@@ -77,8 +77,8 @@ TX11Window::TX11Window(TX11Connection& connection, const TNativeWindowParams& pa
     attributes.bit_gravity = NorthWestGravity;
     attributes.override_redirect = FPopup ? True : False;
     attributes.event_mask = EventMask;
-    FWindow = XCreateWindow(d, XRootWindow(d, screen), FScale.Edge(FBounds.Left), FScale.Edge(FBounds.Top),
-                            static_cast<unsigned>(FWidth),
+    const TPoint origin = DeviceOrigin();
+    FWindow = XCreateWindow(d, XRootWindow(d, screen), origin.X, origin.Y, static_cast<unsigned>(FWidth),
                             static_cast<unsigned>(FHeight), 0, CopyFromParent, InputOutput, nullptr,
                             CWBackPixmap | CWBitGravity | CWOverrideRedirect | CWEventMask, &attributes);
     FKeyboard = std::make_unique<TX11Keyboard>(connection.InputMethod(), FWindow, events);
@@ -155,14 +155,22 @@ void TX11Window::WriteTitle() {
     }
 }
 
+// The layer limits its bounds at the scale they were set at; a later scale
+// could take them past X's 16 bits.
+TPoint TX11Window::DeviceOrigin() const {
+    const auto position = [this](int logical) { return std::clamp(FScale.Edge(logical), -MaxWindowPos, MaxWindowPos); };
+    return {position(FBounds.Left), position(FBounds.Top)};
+}
+
 // The position is the program's own choice (USPosition), so a window
 // manager keeps it instead of placing the window itself. In device pixels,
 // as the window manager counts.
 void TX11Window::WriteNormalHints() {
     XSizeHints hints{};
     hints.flags = USPosition | PPosition | USSize | PSize;
-    hints.x = FScale.Edge(FBounds.Left);
-    hints.y = FScale.Edge(FBounds.Top);
+    const TPoint origin = DeviceOrigin();
+    hints.x = origin.X;
+    hints.y = origin.Y;
     hints.width = FWidth;
     hints.height = FHeight;
     XSetWMNormalHints(FConnection->Dpy(), FWindow, &hints);
@@ -176,8 +184,9 @@ void TX11Window::SetBounds(const TRect& bounds) {
     FBackBuffer.Resize(FWidth, FHeight);
     if (FConnection == nullptr) return;
     WriteNormalHints();
-    XMoveResizeWindow(FConnection->Dpy(), FWindow, FScale.Edge(FBounds.Left), FScale.Edge(FBounds.Top),
-                      static_cast<unsigned>(FWidth), static_cast<unsigned>(FHeight));
+    const TPoint origin = DeviceOrigin();
+    XMoveResizeWindow(FConnection->Dpy(), FWindow, origin.X, origin.Y, static_cast<unsigned>(FWidth),
+                      static_cast<unsigned>(FHeight));
     if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
 }
 
@@ -194,8 +203,9 @@ void TX11Window::SetScale(TDeviceScale scale) {
     FClicks.Reset();
     if (FConnection != nullptr) {
         WriteNormalHints();
-        XMoveResizeWindow(FConnection->Dpy(), FWindow, FScale.Edge(FBounds.Left), FScale.Edge(FBounds.Top),
-                          static_cast<unsigned>(FWidth), static_cast<unsigned>(FHeight));
+        const TPoint origin = DeviceOrigin();
+        XMoveResizeWindow(FConnection->Dpy(), FWindow, origin.X, origin.Y, static_cast<unsigned>(FWidth),
+                          static_cast<unsigned>(FHeight));
         if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
     }
     FEvents.ScaleChanged();

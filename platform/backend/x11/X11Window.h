@@ -59,6 +59,8 @@ public:
 private:
     void WriteTitle();
     void WriteNormalHints();
+    // The window's position on the wire, in device pixels.
+    TPoint DeviceOrigin() const;
     // Puts a device rectangle of the back buffer on the window.
     void PresentDevice(const TRect& device);
     void TryFocus();
