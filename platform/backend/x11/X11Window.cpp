@@ -179,8 +179,24 @@ void TX11Window::WriteNormalHints() {
 void TX11Window::SetBounds(const TRect& bounds) {
     if (bounds == FBounds) return;
     FBounds = bounds;
-    FWidth = DeviceSide(FScale, bounds.Width());
-    FHeight = DeviceSide(FScale, bounds.Height());
+    ApplyBounds();
+}
+
+void TX11Window::SetScale(TDeviceScale scale) {
+    if (scale == FScale) return;
+    FScale = scale;
+    FBackBuffer.SetScale(FScale);
+    // Device rectangles of the old scale.
+    FPresentOnMap = TRect{};
+    FShownOnMap = TRect{};
+    FClicks.Reset();
+    ApplyBounds();
+    FEvents.ScaleChanged();
+}
+
+void TX11Window::ApplyBounds() {
+    FWidth = DeviceSide(FScale, FBounds.Width());
+    FHeight = DeviceSide(FScale, FBounds.Height());
     FBackBuffer.Resize(FWidth, FHeight);
     if (FConnection == nullptr) return;
     WriteNormalHints();
@@ -188,27 +204,6 @@ void TX11Window::SetBounds(const TRect& bounds) {
     XMoveResizeWindow(FConnection->Dpy(), FWindow, origin.X, origin.Y, static_cast<unsigned>(FWidth),
                       static_cast<unsigned>(FHeight));
     if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
-}
-
-void TX11Window::SetScale(TDeviceScale scale) {
-    if (scale == FScale) return;
-    FScale = scale;
-    FWidth = DeviceSide(FScale, FBounds.Width());
-    FHeight = DeviceSide(FScale, FBounds.Height());
-    FBackBuffer.SetScale(FScale);
-    FBackBuffer.Resize(FWidth, FHeight);
-    // Device rectangles of the old scale.
-    FPresentOnMap = TRect{};
-    FShownOnMap = TRect{};
-    FClicks.Reset();
-    if (FConnection != nullptr) {
-        WriteNormalHints();
-        const TPoint origin = DeviceOrigin();
-        XMoveResizeWindow(FConnection->Dpy(), FWindow, origin.X, origin.Y, static_cast<unsigned>(FWidth),
-                          static_cast<unsigned>(FHeight));
-        if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
-    }
-    FEvents.ScaleChanged();
 }
 
 void TX11Window::Show() {

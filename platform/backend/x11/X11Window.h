@@ -61,6 +61,8 @@ private:
     void WriteNormalHints();
     // The window's position on the wire, in device pixels.
     TPoint DeviceOrigin() const;
+    // Brings the back buffer and the window on the wire to FBounds at FScale.
+    void ApplyBounds();
     // Puts a device rectangle of the back buffer on the window.
     void PresentDevice(const TRect& device);
     void TryFocus();
