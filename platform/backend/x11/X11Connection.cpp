@@ -51,9 +51,8 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
         FScaleFollowsDisplay = choice.Source != ScaleVariable;
     }
     // A desktop that changes its density rewrites RESOURCE_MANAGER on the
-    // root. Ours is the connection's first selection there, so nothing is
-    // replaced.
-    if (FScaleFollowsDisplay) XSelectInput(FDisplay, XRootWindow(FDisplay, FScreen), PropertyChangeMask);
+    // root.
+    if (FScaleFollowsDisplay) WatchRoot();
     // One round trip for all of them.
     std::array<char*, 9> names{const_cast<char*>("WM_PROTOCOLS"),
                                const_cast<char*>("WM_DELETE_WINDOW"),
@@ -79,11 +78,7 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
     FInputMethod.OnDestroyed = [this] {
         for (auto& [id, window] : FWindows) window->InputMethodGone();
         // A server that starts lists itself in this property of the root.
-        const Window root = XRootWindow(FDisplay, FScreen);
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(FDisplay, root, &attributes) != 0) {
-            XSelectInput(FDisplay, root, attributes.your_event_mask | PropertyChangeMask);
-        }
+        WatchRoot();
     };
     FInputMethod.OnOpened = [this] {
         for (auto& [id, window] : FWindows) window->CreateInputContext();
@@ -96,6 +91,10 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
         }
     };
 }
+
+// The property changes are all the connection selects on the root, so
+// selecting them again replaces nothing.
+void TX11Connection::WatchRoot() { XSelectInput(FDisplay, XRootWindow(FDisplay, FScreen), PropertyChangeMask); }
 
 // Cairo's ARGB32 in memory is what a 24-bit TrueColor visual with 32 bits
 // per pixel holds: the server ignores the top byte, and Xlib swaps bytes

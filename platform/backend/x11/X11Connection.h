@@ -64,6 +64,8 @@ public:
 
 private:
     bool CheckDirectPixels() const;
+    // Property changes on the root: RESOURCE_MANAGER, XIM_SERVERS.
+    void WatchRoot();
     // Xft.dpi changed on the root: every window to the new scale.
     void ResourcesChanged();
     void Dispatch(XEvent& event);
