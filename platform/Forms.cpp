@@ -362,9 +362,9 @@ void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 TRect TCustomForm::WindowBounds() {
-    bool limited = false;
     const TDeviceScale scale = FWindow != nullptr ? FWindow->Scale() : Backend().Scale();
-    const TRect bounds = LimitWindowBounds(Left(), Top(), Width(), Height(), scale, limited);
+    const TRect bounds = LimitWindowBounds(Left(), Top(), Width(), Height(), scale);
+    const bool limited = bounds.Width() < Width() || bounds.Height() < Height();
     if (limited && !FSizeLimitReported) {
         FSizeLimitReported = true;
         std::fprintf(stderr,
@@ -849,8 +849,7 @@ void THintWindow::ActivateHint(TPoint screenPos, const std::string& text) {
     const int h = SatAdd(r.Height(), 4);
     SetBounds(screenPos.X, screenPos.Y, w, h);
     // A hint taller than a window can be shows what fits.
-    bool limited = false;
-    const TRect bounds = LimitWindowBounds(screenPos.X, screenPos.Y, w, h, Backend().Scale(), limited);
+    const TRect bounds = LimitWindowBounds(screenPos.X, screenPos.Y, w, h, Backend().Scale());
     if (FWindow == nullptr) {
         TNativeWindowParams params;
         params.Popup = true;

@@ -45,11 +45,10 @@ void ChooseBackend(std::optional<TDeviceScale> scale) {
 
 void MessageBeep(unsigned) { Backend().Beep(); }
 
-TRect LimitWindowBounds(int left, int top, int width, int height, TDeviceScale scale, bool& sizeLimited) {
+TRect LimitWindowBounds(int left, int top, int width, int height, TDeviceScale scale) {
     // The largest logical values whose device pixels still fit.
     const int maxSide = scale.PixelAt(MaxWindowSide);
     const int maxPos = scale.PixelAt(MaxWindowPos);
-    sizeLimited = width > maxSide || height > maxSide;
     return Bounds(std::clamp(left, -maxPos, maxPos), std::clamp(top, -maxPos, maxPos), std::clamp(width, 0, maxSide),
                   std::clamp(height, 0, maxSide));
 }

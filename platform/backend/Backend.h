@@ -96,10 +96,9 @@ constexpr int MaxWindowPos = 32767;
 
 // The logical bounds of a window asked for at (left, top) with a client
 // area of width x height, at the given device scale: the position and the
-// size brought into the limits above, a negative size made 0.
-// `sizeLimited` tells whether a side shrank.
-PICKCHAR_API TRect LimitWindowBounds(int left, int top, int width, int height, TDeviceScale scale,
-                                     bool& sizeLimited);
+// size brought into the limits above, a negative size made 0; a side
+// narrower than asked was too large.
+PICKCHAR_API TRect LimitWindowBounds(int left, int top, int width, int height, TDeviceScale scale);
 
 // One top-level window with a back buffer the size of its client area.
 // Bounds and rectangles are logical; the back buffer holds the client area
