@@ -3,7 +3,6 @@
 // which the scripts driving them wait for, and their start.
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "platform/Forms.h"
@@ -26,17 +25,15 @@ inline std::string WindowLine(const char* what, const TCustomForm& form) {
     return line;
 }
 
-// Chooses the X11 backend and initializes the application, titled `name`.
-// Without a display it says why on standard error and returns false.
+// Initializes the application on the X11 backend, titled `name`. Without a
+// display it says why on standard error and returns false.
 inline bool StartOnX11(const char* name) {
-    std::string error;
-    std::unique_ptr<TBackend> backend = CreateX11Backend(error);
-    if (backend == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+    try {
+        Application->Initialize();
+    } catch (const EWindowSystemError& e) {
+        std::fprintf(stderr, "%s: %s\n", name, e.Message().c_str());
         return false;
     }
-    SetBackend(std::move(backend));
-    Application->Initialize();
     Application->SetTitle(name);
     return true;
 }
