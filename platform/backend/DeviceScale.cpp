@@ -3,25 +3,21 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/SysUtils.h"
+
 namespace pickchar {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// A whole decimal number, nothing before or after it but blanks;
+// A whole decimal number, nothing before or after it but blanks (Trim);
 // from_chars knows no locale, so "1.5" reads the same in de_DE.
 std::optional<double> Number(std::string_view text) {
-    text = Trim(text);
-    if (text.empty()) return std::nullopt;
+    const std::string number = Trim(text);
+    if (number.empty()) return std::nullopt;
     double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    const char* last = number.data() + number.size();
+    const auto [end, error] = std::from_chars(number.data(), last, value);
+    if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
