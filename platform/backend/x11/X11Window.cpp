@@ -30,6 +30,31 @@ constexpr int BandBytes = 16 << 20;
 
 int BandRows(int bytesPerLine) { return std::max(1, BandBytes / std::max(1, bytesPerLine)); }
 
+// An XImage of `rows` rows of the back buffer's pixels from `band` on, for
+// XInitImage: the pixels are the default visual's own (DirectPixels).
+XImage BandImage(unsigned char* band, int width, int rows, int stride) {
+    static const int byteOrder = [] {
+        const std::uint32_t one = 1;
+        return *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+    }();
+    XImage x{};
+    x.width = width;
+    x.height = rows;
+    x.format = ZPixmap;
+    x.data = reinterpret_cast<char*>(band);
+    x.byte_order = byteOrder;
+    x.bitmap_unit = 32;
+    x.bitmap_bit_order = byteOrder;
+    x.bitmap_pad = 32;
+    x.depth = 24;
+    x.bytes_per_line = stride;
+    x.bits_per_pixel = 32;
+    x.red_mask = 0xFF0000;
+    x.green_mask = 0xFF00;
+    x.blue_mask = 0xFF;
+    return x;
+}
+
 // The text as Latin-1 when every character has a Latin-1 byte.
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
     std::string out;
@@ -259,59 +284,38 @@ void TX11Window::PresentDevice(const TRect& device) {
     }
     cairo_surface_t* image = FBackBuffer.CairoSurface();
     cairo_surface_flush(image);
-    if (FGC != nullptr) {
-        // XImages over bands of the back buffer's own memory: nothing is
-        // copied but what goes to the server. Each band starts its image,
-        // so Xlib never computes an offset into the whole buffer, which
-        // would wrap past 2^31 bytes as well.
-        static const int byteOrder = [] {
-            const std::uint32_t one = 1;
-            return *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
-        }();
-        unsigned char* pixels = cairo_image_surface_get_data(image);
-        const int stride = cairo_image_surface_get_stride(image);
-        if (pixels == nullptr) return;
-        const int bandRows = BandRows(stride);
-        for (int top = r.Top; top < r.Bottom; top += bandRows) {
-            const int rows = std::min(bandRows, r.Bottom - top);
-            XImage x{};
-            x.width = FBackBuffer.Width();
-            x.height = rows;
-            x.format = ZPixmap;
-            x.data = reinterpret_cast<char*>(pixels + static_cast<std::ptrdiff_t>(top) * stride);
-            x.byte_order = byteOrder;
-            x.bitmap_unit = 32;
-            x.bitmap_bit_order = byteOrder;
-            x.bitmap_pad = 32;
-            x.depth = 24;
-            x.bytes_per_line = stride;
-            x.bits_per_pixel = 32;
-            x.red_mask = 0xFF0000;
-            x.green_mask = 0xFF00;
-            x.blue_mask = 0xFF;
-            if (XInitImage(&x) == 0) return;
-            XPutImage(FConnection->Dpy(), FWindow, FGC, &x, r.Left, 0, r.Left, top, static_cast<unsigned>(r.Width()),
-                      static_cast<unsigned>(rows));
-        }
-    } else {
-        // Bands here too, each an image of its own over the same memory,
-        // for cairo uploads through Xlib's image requests.
-        unsigned char* pixels = cairo_image_surface_get_data(image);
-        const int stride = cairo_image_surface_get_stride(image);
-        if (pixels == nullptr) return;
-        const int bandRows = BandRows(stride);
-        cairo_t* cr = cairo_create(FXSurface);
+    unsigned char* pixels = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    if (pixels == nullptr) return;
+    // Images over bands of the back buffer's own memory: XImages, or for
+    // cairo, which uploads through Xlib's image requests, cairo images.
+    // Nothing is copied but what goes to the server. Each band starts its
+    // image, so Xlib never computes an offset into the whole buffer, which
+    // would wrap past 2^31 bytes as well.
+    cairo_t* cr = nullptr;
+    if (FGC == nullptr) {
+        cr = cairo_create(FXSurface);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        for (int top = r.Top; top < r.Bottom; top += bandRows) {
-            const int rows = std::min(bandRows, r.Bottom - top);
-            cairo_surface_t* band = cairo_image_surface_create_for_data(
-                pixels + static_cast<std::ptrdiff_t>(top) * stride, CAIRO_FORMAT_ARGB32, FBackBuffer.Width(), rows,
-                stride);
-            cairo_set_source_surface(cr, band, 0, top);
+    }
+    const int bandRows = BandRows(stride);
+    for (int top = r.Top; top < r.Bottom; top += bandRows) {
+        const int rows = std::min(bandRows, r.Bottom - top);
+        unsigned char* band = pixels + static_cast<std::ptrdiff_t>(top) * stride;
+        if (cr != nullptr) {
+            cairo_surface_t* source =
+                cairo_image_surface_create_for_data(band, CAIRO_FORMAT_ARGB32, FBackBuffer.Width(), rows, stride);
+            cairo_set_source_surface(cr, source, 0, top);
             cairo_rectangle(cr, r.Left, top, r.Width(), rows);
             cairo_fill(cr);
-            cairo_surface_destroy(band);
+            cairo_surface_destroy(source);
+        } else {
+            XImage x = BandImage(band, FBackBuffer.Width(), rows, stride);
+            if (XInitImage(&x) == 0) return;
+            XPutImage(FConnection->Dpy(), FWindow, FGC, &x, r.Left, 0, r.Left, top,
+                      static_cast<unsigned>(r.Width()), static_cast<unsigned>(rows));
         }
+    }
+    if (cr != nullptr) {
         cairo_destroy(cr);
         cairo_surface_flush(FXSurface);
     }
