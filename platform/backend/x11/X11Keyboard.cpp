@@ -228,12 +228,16 @@ void TX11Keyboard::FocusOut() {
 // same, the method takes the key again and hands it back once more.
 void TX11Keyboard::KeyArrived(const XKeyEvent& key) {
     const bool handedBack = FContext != nullptr && ((key.type == KeyPress && key.keycode == 0) || IsHandedBack(key));
-    if (handedBack && !FInputMethodEnabled) FMarkLeft = true;
-    if (handedBack && FInputMethodEnabled && key.keycode != 0 && Filter(key, false)) return;
-    if (handedBack && FInputMethodEnabled && key.keycode == 0) {
-        XEvent event{};
-        event.xkey = key;
-        XFilterEvent(&event, 0);
+    if (handedBack) {
+        if (!FInputMethodEnabled) {
+            FMarkLeft = true;
+        } else if (key.keycode != 0) {
+            if (Filter(key, false)) return;
+        } else {
+            XEvent event{};
+            event.xkey = key;
+            XFilterEvent(&event, 0);
+        }
     }
     FEvents.Key(std::make_shared<TX11Key>(key, FFocusEpoch, handedBack));
 }
