@@ -5,7 +5,10 @@
 
 namespace pickchar {
 
-std::string THeadlessInputMethod::Convert(const std::string& romaji) {
+namespace {
+
+// The hiragana of the syllables it knows, other letters as they are.
+std::string Convert(const std::string& romaji) {
     static constexpr std::array<std::pair<const char*, const char*>, 16> syllables{{
         {"ka", "か"}, {"ki", "き"}, {"ku", "く"}, {"ke", "け"}, {"ko", "こ"},
         {"na", "な"}, {"ni", "に"}, {"nu", "ぬ"}, {"ne", "ね"}, {"no", "の"},
@@ -27,51 +30,29 @@ std::string THeadlessInputMethod::Convert(const std::string& romaji) {
     return out;
 }
 
-bool THeadlessInputMethod::Take(TWord key) {
-    FTaken.insert(key);
-    return true;
-}
+}  // namespace
 
 bool THeadlessInputMethod::TakeRelease(TWord key) { return FTaken.erase(key) > 0; }
 
 bool THeadlessInputMethod::Filter(const TKeyTranslation& key, std::string& commit) {
     commit.clear();
-    switch (key.Kind) {
-        case TKeyTranslation::TKind::Up:
-            return TakeRelease(key.Key);
-        case TKeyTranslation::TKind::Down:
-            break;
-        default:
-            return false;
-    }
+    if (key.Kind != TKeyTranslation::TKind::Down) return false;
     if (key.Shift.Contains(ssCtrl) || key.Shift.Contains(ssAlt)) return false;
-    if (key.Chars.size() == 1) {
-        const char c = key.Chars[0];
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            FComposition += static_cast<char>(c | 0x20);
-            return Take(key.Key);
-        }
-    }
-    if (FComposition.empty()) {
+    const char c = key.Chars.size() == 1 ? key.Chars[0] : '\0';
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+        FComposition += static_cast<char>(c | 0x20);
+    } else if (FComposition.empty()) {
         if (key.Key != VK_SPACE) return false;
         commit = "\u3000";
-        return Take(key.Key);
+    } else if (key.Key == VK_RETURN || key.Key == VK_SPACE) {
+        commit = Reset();
+    } else if (key.Key == VK_BACK) {
+        FComposition.pop_back();
+    } else if (key.Key == VK_ESCAPE) {
+        FComposition.clear();
     }
-    switch (key.Key) {
-        case VK_RETURN:
-        case VK_SPACE:
-            commit = Reset();
-            break;
-        case VK_BACK:
-            FComposition.pop_back();
-            break;
-        case VK_ESCAPE:
-            FComposition.clear();
-            break;
-        default:
-            break;
-    }
-    return Take(key.Key);
+    FTaken.insert(key.Key);
+    return true;
 }
 
 std::string THeadlessInputMethod::Reset() {

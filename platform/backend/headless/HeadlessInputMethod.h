@@ -19,8 +19,8 @@ namespace pickchar {
 // The release of a key whose press it took is taken too.
 class PICKCHAR_API THeadlessInputMethod {
 public:
-    // Whether it takes the key; `commit` receives the text it commits
-    // because of it, empty for none.
+    // Whether it takes the key down; `commit` receives the text it commits
+    // because of it, empty for none. Releases are TakeRelease's.
     bool Filter(const TKeyTranslation& key, std::string& commit);
     // Whether it took the press of this key, so that its release is not
     // reported: forgets the press.
@@ -29,12 +29,7 @@ public:
     std::string Reset();
     const std::string& Composition() const { return FComposition; }
 
-    // The hiragana of the syllables it knows, other letters as they are.
-    static std::string Convert(const std::string& romaji);
-
 private:
-    bool Take(TWord key);
-
     std::string FComposition;
     std::set<TWord> FTaken;
 };
