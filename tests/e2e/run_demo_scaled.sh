@@ -21,7 +21,6 @@ check="$here/demo_check.py"
 phase="Xft.dpi: 192"
 
 xdo() { e2e_xdo "$@" || e2e_fail "xdotool $* failed"; }
-run_demo() { env -u PICKCHAR_SCALE LANG=C timeout 20 "$demo" "$@"; }
 
 expect() {
   local step="$phase: $1" want
