@@ -51,12 +51,7 @@ std::chrono::milliseconds TX11Backend::Now() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-// The logical pixels that fit on the screen.
-TSize TX11Backend::ScreenSize() const {
-    Display* d = FConnection->Dpy();
-    const TDeviceScale s = FConnection->Scale();
-    return TSize{s.PixelAt(XDisplayWidth(d, FConnection->Screen())), s.PixelAt(XDisplayHeight(d, FConnection->Screen()))};
-}
+TSize TX11Backend::ScreenSize() const { return FConnection->ScreenSize(); }
 
 TDeviceScale TX11Backend::Scale() const { return FConnection->Scale(); }
 

@@ -126,6 +126,10 @@ TX11Connection::~TX11Connection() {
     XCloseDisplay(FDisplay);
 }
 
+TSize TX11Connection::ScreenSize() const {
+    return TSize{FScale.PixelAt(XDisplayWidth(FDisplay, FScreen)), FScale.PixelAt(XDisplayHeight(FDisplay, FScreen))};
+}
+
 std::unique_ptr<TX11Window> TX11Connection::CreateWindow(const TNativeWindowParams& params, TWindowEvents& events) {
     auto window = std::make_unique<TX11Window>(*this, params, events);
     FWindows.emplace(window->Id(), window.get());

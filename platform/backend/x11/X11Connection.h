@@ -32,6 +32,8 @@ public:
     Display* Dpy() const { return FDisplay; }
     int Screen() const { return FScreen; }
     TDeviceScale Scale() const { return FScale; }
+    // The logical pixels that fit on the screen.
+    TSize ScreenSize() const;
     std::unique_ptr<TX11Window> CreateWindow(const TNativeWindowParams& params, TWindowEvents& events);
     bool DispatchPending();
     bool Wait(std::optional<std::chrono::milliseconds> timeout);

@@ -21,12 +21,11 @@ TX11MessageBox::TX11MessageBox(TX11Connection& connection, std::string_view titl
     FTextHeight = textRect.Height();
     const int width = std::max(textRect.Width(), noteRect.Width()) + 2 * Margin;
     const int height = FTextHeight + Margin + noteRect.Height() + 2 * Margin;
-    const int screenWidth = connection.Scale().PixelAt(XDisplayWidth(connection.Dpy(), connection.Screen()));
-    const int screenHeight = connection.Scale().PixelAt(XDisplayHeight(connection.Dpy(), connection.Screen()));
+    const TSize screenSize = connection.ScreenSize();
     TNativeWindowParams params;
     params.Title = std::string(title);
-    const int left = std::max(0, (screenWidth - width) / 2);
-    const int top = std::max(0, (screenHeight - height) / 2);
+    const int left = std::max(0, (screenSize.cx - width) / 2);
+    const int top = std::max(0, (screenSize.cy - height) / 2);
     params.Bounds = Rect(left, top, left + width, top + height);
     FWindow = connection.CreateWindow(params, *this);
     XChangeProperty(connection.Dpy(), FWindow->Id(), connection.NET_WM_WINDOW_TYPE, XA_ATOM, 32, PropModeReplace,
