@@ -45,6 +45,10 @@ void ChooseBackend(std::optional<TDeviceScale> scale) {
 
 void MessageBeep(unsigned) { Backend().Beep(); }
 
+int WindowDeviceSide(TDeviceScale scale, int logical) {
+    return std::clamp(scale.Edge(std::max(1, logical)), 1, MaxWindowSide);
+}
+
 TRect LimitWindowBounds(int left, int top, int width, int height, TDeviceScale scale) {
     // The largest logical values whose device pixels still fit.
     const int maxSide = scale.PixelAt(MaxWindowSide);

@@ -18,10 +18,9 @@
 #include "platform/Graphics.h"
 #include "platform/Messages.h"
 #include "platform/SysUtils.h"
+#include "platform/render/Surface.h"
 
 namespace pickchar {
-
-class TSurface;
 
 // A key event as the window system reported it, not yet translated. The
 // form takes it from the input queue in turn, after the messages posted
@@ -89,10 +88,15 @@ struct PICKCHAR_API TNativeWindowParams {
 };
 
 // Native windows lie within what every backend can make: X keeps window
-// positions and sizes in 16 bits, and a surface side is at most 32767
-// pixels. Both are device pixels.
-constexpr int MaxWindowSide = 32767;
+// positions and sizes in 16 bits, and a back buffer is a surface. Both are
+// device pixels.
+constexpr int MaxWindowSide = TSurface::MaxSide;
 constexpr int MaxWindowPos = 32767;
+
+// The device pixels of a window's logical client side: at least one, and
+// within MaxWindowSide whatever the scale (the layer limits its bounds at
+// the scale they were set at, and a later scale could take them past it).
+PICKCHAR_API int WindowDeviceSide(TDeviceScale scale, int logical);
 
 // The logical bounds of a window asked for at (left, top) with a client
 // area of width x height, at the given device scale: the position and the

@@ -7,17 +7,6 @@
 
 namespace pickchar {
 
-namespace {
-
-// The device pixels of a client side of at least one logical pixel, within
-// what a surface can be: the layer limits its bounds at the scale they were
-// set at, and a later scale could take them past it.
-int DeviceSide(TDeviceScale scale, int logical) {
-    return std::clamp(scale.Edge(std::max(1, logical)), 1, TSurface::MaxSide);
-}
-
-}  // namespace
-
 // --- THeadlessKey ---------------------------------------------------------------
 
 std::shared_ptr<const THeadlessKey> THeadlessKey::Make(TKeyTranslation::TKind kind, TWord key, TShiftState shift,
@@ -36,8 +25,8 @@ THeadlessWindow::THeadlessWindow(THeadlessBackend& backend, const TNativeWindowP
                                  TWindowEvents& events)
     : FBackend(backend),
       FEvents(events),
-      FBackBuffer(DeviceSide(backend.Scale(), params.Bounds.Width()),
-                  DeviceSide(backend.Scale(), params.Bounds.Height())),
+      FBackBuffer(WindowDeviceSide(backend.Scale(), params.Bounds.Width()),
+                  WindowDeviceSide(backend.Scale(), params.Bounds.Height())),
       FTitle(params.Title),
       FBounds(params.Bounds),
       FPopup(params.Popup) {
@@ -52,13 +41,13 @@ THeadlessWindow::~THeadlessWindow() {
 
 void THeadlessWindow::SetBounds(const TRect& bounds) {
     FBounds = bounds;
-    FBackBuffer.Resize(DeviceSide(Scale(), bounds.Width()), DeviceSide(Scale(), bounds.Height()));
+    FBackBuffer.Resize(WindowDeviceSide(Scale(), bounds.Width()), WindowDeviceSide(Scale(), bounds.Height()));
 }
 
 void THeadlessWindow::SetScale(TDeviceScale scale) {
     if (scale == Scale()) return;
     FBackBuffer.SetScale(scale);
-    FBackBuffer.Resize(DeviceSide(scale, FBounds.Width()), DeviceSide(scale, FBounds.Height()));
+    FBackBuffer.Resize(WindowDeviceSide(scale, FBounds.Width()), WindowDeviceSide(scale, FBounds.Height()));
     FEvents.ScaleChanged();
 }
 

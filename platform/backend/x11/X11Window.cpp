@@ -16,10 +16,7 @@ namespace {
 constexpr long EventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                            EnterWindowMask | LeaveWindowMask | FocusChangeMask | ExposureMask | StructureNotifyMask;
 
-int ClampSide(int side) { return std::clamp(side, 1, TSurface::MaxSide); }
-
-// The device pixels of a logical client side.
-int DeviceSide(TDeviceScale scale, int logical) { return ClampSide(scale.Edge(std::max(1, logical))); }
+int ClampSide(int side) { return std::clamp(side, 1, MaxWindowSide); }
 
 // The back buffer goes to the server in bands of at most this many bytes.
 // Xlib splits one image request by sizes it computes in int, which wrap
@@ -86,7 +83,7 @@ TX11Window::TX11Window(TX11Connection& connection, const TNativeWindowParams& pa
     : FConnection(&connection),
       FEvents(events),
       FScale(connection.Scale()),
-      FBackBuffer(DeviceSide(FScale, params.Bounds.Width()), DeviceSide(FScale, params.Bounds.Height())),
+      FBackBuffer(WindowDeviceSide(FScale, params.Bounds.Width()), WindowDeviceSide(FScale, params.Bounds.Height())),
       FTitle(params.Title),
       FBounds(params.Bounds),
       FWidth(FBackBuffer.Width()),
@@ -220,8 +217,8 @@ void TX11Window::SetScale(TDeviceScale scale) {
 }
 
 void TX11Window::ApplyBounds() {
-    FWidth = DeviceSide(FScale, FBounds.Width());
-    FHeight = DeviceSide(FScale, FBounds.Height());
+    FWidth = WindowDeviceSide(FScale, FBounds.Width());
+    FHeight = WindowDeviceSide(FScale, FBounds.Height());
     FBackBuffer.Resize(FWidth, FHeight);
     if (FConnection == nullptr) return;
     WriteNormalHints();
