@@ -901,10 +901,7 @@ TAccessible* TApplication::Accessible() {
     return FAccessible.get();
 }
 
-void TApplication::Initialize() {
-    ChooseBackend();
-    FInitialized = true;
-}
+void TApplication::Initialize() { ChooseBackend(); }
 
 void TApplication::FormCreated(TCustomForm* form) { FForms.push_back(form); }
 

@@ -200,10 +200,10 @@ public:
     // display can be opened.
     void Initialize();
     // Creates a form of class T owned by the application, after Initialize
-    // when the program has not called it. `reference` is assigned before
-    // T's constructor runs, as forms read their resource in the constructor
-    // and handlers may already use the global. The first form created is
-    // the main form.
+    // (which does nothing once a backend is chosen). `reference` is
+    // assigned before T's constructor runs, as forms read their resource in
+    // the constructor and handlers may already use the global. The first
+    // form created is the main form.
     template <class T>
     void CreateForm(T*& reference);
     // Shows the main form and processes messages until it closes. Returns
@@ -275,7 +275,6 @@ private:
     TControl* FCaptureControl = nullptr;
     std::string FTitle;
     bool FTerminated = false;
-    bool FInitialized = false;
     TExceptionEvent FOnException;
     bool FShowHint = true;
     std::chrono::milliseconds FHintPause{500};
@@ -293,7 +292,7 @@ extern PICKCHAR_API TApplication* Application;
 
 template <class T>
 void TApplication::CreateForm(T*& reference) {
-    if (!FInitialized) Initialize();
+    Initialize();
     // The storage is known before the constructor runs, so `reference`
     // can be valid while the form reads its resource.
     void* storage = ::operator new(sizeof(T));
