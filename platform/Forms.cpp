@@ -988,11 +988,14 @@ std::optional<std::chrono::milliseconds> TApplication::NextTimeout() const {
     return *FHintDue > now ? *FHintDue - now : std::chrono::milliseconds(0);
 }
 
-bool TApplication::HandleMessage() {
-    if (ProcessOne()) return !FTerminated;
+bool TApplication::HandlePending() {
+    if (ProcessOne()) return false;
     PaintForms();
-    if (!FPosted.empty() || !FInput.empty() || FTerminated) return !FTerminated;
-    WaitForInput();
+    return FPosted.empty() && FInput.empty() && !FTerminated;
+}
+
+bool TApplication::HandleMessage() {
+    if (HandlePending()) WaitForInput();
     return !FTerminated;
 }
 
@@ -1009,12 +1012,9 @@ void TApplication::Run() {
     } stop;
     FMainForm->Show();
     while (!FTerminated) {
-        if (ProcessOne()) continue;
-        PaintForms();
-        if (!FPosted.empty() || !FInput.empty()) continue;
+        if (!HandlePending()) continue;
         // Nothing shown: nothing the user could do would reach the loop.
-        if (FTerminated || std::none_of(FForms.begin(), FForms.end(), [](const TCustomForm* f) { return f->Visible(); }))
-            return;
+        if (std::none_of(FForms.begin(), FForms.end(), [](const TCustomForm* f) { return f->Visible(); })) return;
         WaitForInput();
     }
 }

@@ -263,6 +263,9 @@ private:
         TMessage Message;
     };
     bool ProcessOne();
+    // One message, else the painting; whether the loop is idle then
+    // (nothing posted or queued, not terminated), so it may wait for input.
+    bool HandlePending();
     void WaitForInput();
     void CheckHintTimer();
     void PaintForms();
