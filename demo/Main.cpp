@@ -8,7 +8,6 @@
 //   pickchar-demo --scale S ...       draw S device pixels per logical pixel
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,14 +133,7 @@ int main(int argc, char** argv) {
     try {
         if (!options.Screenshot.empty()) {
             // The scale as a display would give it, but for Xft.dpi.
-            TDeviceScale scale;
-            if (options.Scale) {
-                scale = *options.Scale;
-            } else {
-                const TScaleChoice choice = FindDeviceScale(std::getenv(ScaleVariable), nullptr);
-                if (!choice.Warning.empty()) Print(stderr, "pickchar-demo: " + choice.Warning + "\n");
-                scale = choice.Scale;
-            }
+            const TDeviceScale scale = ChooseDeviceScale(options.Scale, nullptr, "pickchar-demo: ").Scale;
             SetBackend(std::make_unique<THeadlessBackend>(scale));
         } else {
             ChooseBackend(options.Scale);

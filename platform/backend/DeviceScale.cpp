@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/SysUtils.h"
 
@@ -64,6 +66,17 @@ TScaleChoice FindDeviceScale(const char* environment, const char* resources) {
         }
     }
     choice.Source = "default";
+    return choice;
+}
+
+TScaleChoice ChooseDeviceScale(std::optional<TDeviceScale> program, const char* resources,
+                               std::string_view warningPrefix) {
+    if (program) return TScaleChoice{*program, "program", {}};
+    TScaleChoice choice = FindDeviceScale(std::getenv(ScaleVariable), resources);
+    if (!choice.Warning.empty()) {
+        std::fprintf(stderr, "%.*s%s\n", static_cast<int>(warningPrefix.size()), warningPrefix.data(),
+                     choice.Warning.c_str());
+    }
     return choice;
 }
 

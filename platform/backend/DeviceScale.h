@@ -3,8 +3,9 @@
 // order: the PICKCHAR_SCALE environment variable; the display's Xft.dpi
 // resource (the RESOURCE_MANAGER property desktops set; 144 dpi is 1.5,
 // 192 is 2); else 1. A program's own choice (the demo's --scale) comes
-// before all of them. Pure: the caller reads the environment and the
-// display, so every rule is testable without either.
+// before all of them (ChooseDeviceScale). FindDeviceScale is pure: the
+// caller reads the environment and the display, so every rule is testable
+// without either.
 
 #include <optional>
 #include <string>
@@ -32,15 +33,26 @@ PICKCHAR_API TDeviceScale ScaleForDpi(double dpi);
 
 struct PICKCHAR_API TScaleChoice {
     TDeviceScale Scale;
-    // What decided: "PICKCHAR_SCALE", "Xft.dpi" or "default".
+    // What decided: "program" (ChooseDeviceScale's), "PICKCHAR_SCALE",
+    // "Xft.dpi" or "default".
     std::string_view Source;
     // Set when PICKCHAR_SCALE holds something that is not a scale, which
     // is then passed over: the message to show the user.
     std::string Warning;
+
+    // The display decided, by its Xft.dpi or the lack of one, so the scale
+    // follows the display's changes.
+    bool FromDisplay() const { return Source == "Xft.dpi" || Source == "default"; }
 };
 
 // `environment` is PICKCHAR_SCALE's value (null when unset), `resources`
 // the display's RESOURCE_MANAGER text (null without one, or headless).
 PICKCHAR_API TScaleChoice FindDeviceScale(const char* environment, const char* resources);
+
+// The scale of a program's windows: `program`, its own choice, when it made
+// one; else FindDeviceScale's with PICKCHAR_SCALE as the environment has
+// it, its warning written to standard error after `warningPrefix`.
+PICKCHAR_API TScaleChoice ChooseDeviceScale(std::optional<TDeviceScale> program, const char* resources,
+                                            std::string_view warningPrefix = {});
 
 }  // namespace pickchar

@@ -40,16 +40,11 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
     : FDisplay(display), FScreen(XDefaultScreen(display)), FInputMethod(display) {
     XSetIOErrorHandler(OnIOError);
     XSetErrorHandler(OnXError);
-    if (scale) {
-        FScale = *scale;
-    } else {
-        // The resources as the server sent them with the connection: no
-        // round trip, and what every desktop program reads at its start.
-        const TScaleChoice choice = FindDeviceScale(std::getenv(ScaleVariable), XResourceManagerString(FDisplay));
-        if (!choice.Warning.empty()) std::fprintf(stderr, "%s\n", choice.Warning.c_str());
-        FScale = choice.Scale;
-        FScaleFollowsDisplay = choice.Source != ScaleVariable;
-    }
+    // The resources as the server sent them with the connection: no round
+    // trip, and what every desktop program reads at its start.
+    const TScaleChoice choice = ChooseDeviceScale(scale, XResourceManagerString(FDisplay));
+    FScale = choice.Scale;
+    FScaleFollowsDisplay = choice.FromDisplay();
     // A desktop that changes its density rewrites RESOURCE_MANAGER on the
     // root.
     if (FScaleFollowsDisplay) WatchRoot();
