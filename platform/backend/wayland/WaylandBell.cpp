@@ -1,0 +1,43 @@
+#include "platform/backend/wayland/WaylandBell.h"
+
+#include <canberra.h>
+#include <errno.h>
+
+#include <cstdio>
+
+namespace pickchar {
+
+TWaylandBell::~TWaylandBell() {
+    if (FContext != nullptr) ca_context_destroy(FContext);
+}
+
+bool TWaylandBell::Ring() {
+    if (FOpenFailed) return false;
+    if (FContext == nullptr) {
+        int error = ca_context_create(&FContext);
+        if (error == CA_SUCCESS) {
+            ca_context_change_props(FContext, CA_PROP_APPLICATION_NAME, program_invocation_short_name, nullptr);
+            error = ca_context_open(FContext);
+        }
+        if (error != CA_SUCCESS) {
+            FOpenFailed = true;
+            FError = ca_strerror(error);
+            return false;
+        }
+    }
+    const int error = ca_context_play(FContext, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "Beep",
+                                      CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
+    if (error == CA_SUCCESS) return true;
+    FError = ca_strerror(error);
+    return false;
+}
+
+void TWaylandBell::SayCannotRing(const std::string& compositor) {
+    if (FSaid) return;
+    FSaid = true;
+    std::fprintf(stderr, "The bell cannot sound: %s, and the desktop's bell sound cannot be played (libcanberra: %s).\n",
+                 compositor.c_str(), FError.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace pickchar
