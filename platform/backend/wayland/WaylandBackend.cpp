@@ -71,6 +71,11 @@ void TWaylandBackend::ReportError(std::string_view title, std::string_view text)
 
 void TWaylandBackend::Flush() { FConnection->Flush(); }
 
+wl_display* TWaylandBackend::Display(const TBackend& backend) {
+    const auto* wayland = dynamic_cast<const TWaylandBackend*>(&backend);
+    return wayland != nullptr ? wayland->FConnection->Display() : nullptr;
+}
+
 std::unique_ptr<TBackend> CreateWaylandBackend(std::string& error, std::optional<TDeviceScale> scale) {
     return TWaylandBackend::Open(error, scale);
 }

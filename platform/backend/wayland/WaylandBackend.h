@@ -13,6 +13,8 @@
 #include "platform/Export.h"
 #include "platform/backend/Backend.h"
 
+struct wl_display;
+
 namespace pickchar {
 
 class TWaylandConnection;
@@ -49,6 +51,10 @@ public:
     // The compositor places windows: a form's Left and Top stay what the
     // form says, and screen positions are not known.
     bool KnowsWindowPositions() const override { return false; }
+
+    // The connection of a Wayland backend, null for any other backend; for
+    // tools that speak Wayland beside the layer.
+    static wl_display* Display(const TBackend& backend);
 
 private:
     explicit TWaylandBackend(std::unique_ptr<TWaylandConnection> connection);
