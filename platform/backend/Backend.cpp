@@ -43,8 +43,6 @@ void ChooseBackend(std::optional<TDeviceScale> scale) {
     SetBackend(std::move(x11));
 }
 
-void MessageBeep(unsigned) { Backend().Beep(); }
-
 int WindowDeviceSide(TDeviceScale scale, int logical) {
     return std::clamp(scale.Edge(std::max(1, logical)), 1, MaxWindowSide);
 }

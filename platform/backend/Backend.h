@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Export.h"
-#include "platform/Graphics.h"
-#include "platform/Messages.h"
-#include "platform/SysUtils.h"
-#include "platform/render/Surface.h"
+#include "platform/core/Export.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/core/Messages.h"
+#include "platform/core/SysUtils.h"
+#include "platform/graphics/Surface.h"
 
 namespace pickchar {
 
@@ -194,8 +194,5 @@ PICKCHAR_API bool BackendChosen();
 // Does nothing once a backend is chosen. Application->Initialize() calls
 // it; a program that has a scale of its own calls it first.
 PICKCHAR_API void ChooseBackend(std::optional<TDeviceScale> scale = std::nullopt);
-
-// The default beep, as the pick box and the layer sound it.
-PICKCHAR_API void MessageBeep(unsigned type);
 
 }  // namespace pickchar

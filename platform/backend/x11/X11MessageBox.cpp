@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/backend/x11/X11Connection.h"
 
 namespace pickchar {
