@@ -15,7 +15,7 @@
 
 #include "KeyStrokeForm.h"
 #include "component/PickChar.h"
-#include "platform/Forms.h"
+#include "platform/controls/Forms.h"
 #include "platform/a11y/Accessibility.h"
 
 namespace pickchar {

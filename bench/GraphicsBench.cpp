@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/Graphics.h"
-#include "platform/render/Surface.h"
-#include "platform/render/TextEngine.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Surface.h"
+#include "platform/graphics/TextEngine.h"
 
 namespace pickchar {
 namespace {

@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "component/PickChar.h"
-#include "platform/Forms.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/HeadlessDriver.h"
 
 namespace pickchar::bench {
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "component/PickChar.h"
-#include "platform/Forms.h"
-#include "platform/Reader.h"
-#include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/render/Surface.h"
+#include "platform/controls/Forms.h"
+#include "platform/core/Reader.h"
+#include "platform/controls/HeadlessDriver.h"
+#include "platform/graphics/Surface.h"
 
 namespace pickchar {
 namespace {

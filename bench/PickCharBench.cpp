@@ -12,9 +12,9 @@
 
 #include "KeyStrokeForm.h"
 #include "component/PickChar.h"
-#include "platform/Forms.h"
-#include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/render/Surface.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/HeadlessDriver.h"
+#include "platform/graphics/Surface.h"
 
 namespace pickchar {
 namespace {

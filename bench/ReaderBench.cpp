@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Reader.h"
-#include "platform/Writer.h"
+#include "platform/core/Reader.h"
+#include "platform/core/Writer.h"
 #include "tests/platform/ProbeComponents.h"
 
 namespace {

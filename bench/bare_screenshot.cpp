@@ -14,7 +14,7 @@
 #include <string>
 
 #include "BarePicture.h"
-#include "platform/FileWriter.h"
+#include "platform/core/FileWriter.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

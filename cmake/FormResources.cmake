@@ -36,7 +36,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
 // Generated from ${SOURCE_NAME} by cmake/FormResources.cmake; do not edit.
 #include <string_view>
 
-#include \"platform/Reader.h\"
+#include \"platform/core/Reader.h\"
 
 namespace {
 

@@ -6,16 +6,17 @@
 # is usable from the build tree: -DPickChar_DIR=<build dir>.
 include(CMakePackageConfigHelpers)
 
-set(_pickchar_libraries pickchar_core pickchar_graphics pickchar_controls pickchar_platform pickchar)
+set(_pickchar_libraries pickchar_core pickchar_graphics pickchar_backend pickchar_controls pickchar_platform pickchar)
 set_target_properties(pickchar_core PROPERTIES EXPORT_NAME core)
 set_target_properties(pickchar_graphics PROPERTIES EXPORT_NAME graphics)
+set_target_properties(pickchar_backend PROPERTIES EXPORT_NAME backend)
 set_target_properties(pickchar_controls PROPERTIES EXPORT_NAME controls)
 set_target_properties(pickchar_platform PROPERTIES EXPORT_NAME platform)
 set_target_properties(pickchar PROPERTIES EXPORT_NAME pickchar)
 set_target_properties(pickchar-formcheck PROPERTIES EXPORT_NAME formcheck)
 # libpickchar.so.1 -> libpickchar.so.1.0.0: programs depend on the major
 # version, which changes when the interface does.
-set_target_properties(pickchar_core pickchar_graphics pickchar_controls pickchar PROPERTIES
+set_target_properties(pickchar_core pickchar_graphics pickchar_backend pickchar_controls pickchar PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR})
 
@@ -28,33 +29,26 @@ install(TARGETS ${_pickchar_libraries}
 install(TARGETS pickchar_a11y LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pickchar)
 
 # The public headers, in their layer folders, so includes read
-# "platform/Forms.h" and "component/PickChar.h" in the project and outside it
-# alike: the headers a program includes and those they include. The rest
-# stays inside the project: the text engine and its cache, the file writer,
-# the backends' wait sources and message window, the X11 and Wayland
+# "platform/controls/Forms.h" and "component/PickChar.h" in the project and
+# outside it alike: the headers a program includes and those they include.
+# The rest stays inside the project: the text engine and its cache, the file
+# writer, the backends' wait sources and message window, the X11 and Wayland
 # backends' own files (all but their fronts and X11Translations.h), the
 # accessibility bridge's own files (all of a11y/ but Accessibility.h), the
 # pick box's paint geometry and its descriptions for assistive technology,
 # and the tests' choice-list checker.
 set(_pickchar_public_headers
-  platform/Export.h
-  platform/SysUtils.h
-  platform/Set.h
-  platform/Classes.h
-  platform/Reader.h
-  platform/Writer.h
-  platform/Locale.h
-  platform/GraphicsTypes.h
-  platform/Graphics.h
-  platform/Messages.h
-  platform/Controls.h
-  platform/StdCtrls.h
-  platform/Forms.h
-  platform/Menus.h
-  platform/Accessible.h
-  platform/ControlAccessible.h
-  platform/a11y/Accessibility.h
-  platform/render/Surface.h
+  platform/core/Export.h
+  platform/core/SysUtils.h
+  platform/core/Set.h
+  platform/core/Classes.h
+  platform/core/Reader.h
+  platform/core/Writer.h
+  platform/core/Locale.h
+  platform/core/Messages.h
+  platform/graphics/GraphicsTypes.h
+  platform/graphics/Graphics.h
+  platform/graphics/Surface.h
   platform/backend/Backend.h
   platform/backend/DeviceScale.h
   platform/backend/headless/HeadlessBackend.h
@@ -63,6 +57,15 @@ set(_pickchar_public_headers
   platform/backend/x11/X11Backend.h
   platform/backend/x11/X11Translations.h
   platform/backend/wayland/WaylandBackend.h
+  platform/controls/Controls.h
+  platform/controls/StdCtrls.h
+  platform/controls/Forms.h
+  platform/controls/Menus.h
+  platform/controls/Sound.h
+  platform/controls/HeadlessDriver.h
+  platform/controls/Accessible.h
+  platform/controls/ControlAccessible.h
+  platform/a11y/Accessibility.h
   component/PickChar.h)
 foreach(_header IN LISTS _pickchar_public_headers)
   get_filename_component(_folder ${_header} DIRECTORY)
@@ -70,6 +73,44 @@ foreach(_header IN LISTS _pickchar_public_headers)
 endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/generated/platform/Version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pickchar/platform)
+
+# Programs written before the layers had folders include the headers by
+# their flat names ("platform/Forms.h"), and they stay a public interface:
+# each old name is a header that includes the new one. platform/Forms.h
+# brings the headless driver too, which forms' programs found beside the
+# headless backend then. Inside the project the old names are refused, so
+# the project's own code always says which layer it uses.
+set(_pickchar_flat_headers
+  "Export.h:core/Export.h"
+  "SysUtils.h:core/SysUtils.h"
+  "Set.h:core/Set.h"
+  "Classes.h:core/Classes.h"
+  "Reader.h:core/Reader.h"
+  "Writer.h:core/Writer.h"
+  "Locale.h:core/Locale.h"
+  "Messages.h:core/Messages.h"
+  "GraphicsTypes.h:graphics/GraphicsTypes.h"
+  "Graphics.h:graphics/Graphics.h"
+  "render/Surface.h:graphics/Surface.h"
+  "Controls.h:controls/Controls.h"
+  "StdCtrls.h:controls/StdCtrls.h"
+  "Forms.h:controls/Forms.h,controls/HeadlessDriver.h"
+  "Menus.h:controls/Menus.h"
+  "Accessible.h:controls/Accessible.h"
+  "ControlAccessible.h:controls/ControlAccessible.h")
+foreach(_entry IN LISTS _pickchar_flat_headers)
+  string(REGEX REPLACE "[:,]" ";" _parts "${_entry}")
+  list(POP_FRONT _parts _old)
+  set(_text "#pragma once\n// The header's name from before the layers had folders.\n")
+  string(APPEND _text "#ifdef PICKCHAR_INSIDE_PROJECT\n#error \"platform/${_old}: include the header from its layer's folder\"\n#endif\n")
+  foreach(_new IN LISTS _parts)
+    string(APPEND _text "#include \"platform/${_new}\"\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/compat/platform/${_old} CONTENT "${_text}")
+  get_filename_component(_folder ${_old} DIRECTORY)
+  install(FILES ${PROJECT_BINARY_DIR}/compat/platform/${_old}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pickchar/platform/${_folder})
+endforeach()
 
 set(_pickchar_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/PickChar)
 install(EXPORT PickCharTargets NAMESPACE PickChar:: DESTINATION ${_pickchar_cmake_dir})

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "component/PickCharAccessible.h"
-#include "platform/Graphics.h"
-#include "platform/backend/Backend.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/controls/Sound.h"
 
 namespace pickchar {
 

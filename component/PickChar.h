@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Export.h"
-#include "platform/Controls.h"
-#include "platform/Locale.h"
-#include "platform/StdCtrls.h"
+#include "platform/core/Export.h"
+#include "platform/controls/Controls.h"
+#include "platform/core/Locale.h"
+#include "platform/controls/StdCtrls.h"
 
 namespace pickchar {
 

@@ -1,7 +1,7 @@
 #include "component/PickCharAccessible.h"
 
 #include "component/PickChar.h"
-#include "platform/Forms.h"
+#include "platform/controls/Forms.h"
 
 namespace pickchar {
 

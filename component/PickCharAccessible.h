@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Classes.h"
-#include "platform/ControlAccessible.h"
-#include "platform/Export.h"
+#include "platform/core/Classes.h"
+#include "platform/controls/ControlAccessible.h"
+#include "platform/core/Export.h"
 
 namespace pickchar {
 

@@ -9,8 +9,8 @@
 // release, step or change of Enabled sets it anew.
 
 #include "component/PickChar.h"
-#include "platform/Forms.h"
-#include "platform/backend/Backend.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Sound.h"
 
 namespace pickchar {
 

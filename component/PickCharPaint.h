@@ -2,7 +2,7 @@
 // Geometry and colour rules of the pick box's painting, kept apart from the
 // unit's public header: the painting code and its tests share them.
 
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 namespace pickchar {
 

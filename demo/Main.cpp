@@ -13,9 +13,9 @@
 #include <string>
 
 #include "demo/MainUnit.h"
-#include "platform/Forms.h"
-#include "platform/Locale.h"
-#include "platform/Reader.h"
+#include "platform/controls/Forms.h"
+#include "platform/core/Locale.h"
+#include "platform/core/Reader.h"
 #include "platform/backend/DeviceScale.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "component/PickChar.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
 
 namespace pickchar::demo {
 

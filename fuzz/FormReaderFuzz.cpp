@@ -23,11 +23,11 @@
 
 #include "component/ChoiceListCheck.h"
 #include "component/PickChar.h"
-#include "platform/Forms.h"
-#include "platform/Reader.h"
-#include "platform/StdCtrls.h"
-#include "platform/Writer.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/controls/Forms.h"
+#include "platform/core/Reader.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/Writer.h"
+#include "platform/controls/HeadlessDriver.h"
 
 namespace pickchar {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "component/PickChar.h"
-#include "platform/Forms.h"
+#include "platform/controls/Forms.h"
 #include "platform/Version.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/controls/HeadlessDriver.h"
 
 using namespace pickchar;
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Forms.h"
+#include "platform/controls/Forms.h"
 #include "platform/Version.h"
 #include "platform/a11y/AccessibilityModule.h"
 #include "platform/a11y/StatusProbe.h"

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Export.h"
+#include "platform/core/Export.h"
 
 namespace pickchar {
 

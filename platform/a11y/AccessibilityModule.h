@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/Accessible.h"
-#include "platform/Export.h"
+#include "platform/controls/Accessible.h"
+#include "platform/core/Export.h"
 #include "platform/backend/WaitSources.h"
 
 namespace pickchar {

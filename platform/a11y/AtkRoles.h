@@ -3,7 +3,7 @@
 
 #include <atk/atk.h>
 
-#include "platform/Accessible.h"
+#include "platform/controls/Accessible.h"
 
 namespace pickchar {
 

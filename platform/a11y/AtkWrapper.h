@@ -8,7 +8,7 @@
 
 #include <atk/atk.h>
 
-#include "platform/Accessible.h"
+#include "platform/controls/Accessible.h"
 
 namespace pickchar {
 

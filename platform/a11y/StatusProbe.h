@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Export.h"
+#include "platform/core/Export.h"
 #include "platform/backend/WaitSources.h"
 
 struct _GVariant;  // GLib's, kept out of this header

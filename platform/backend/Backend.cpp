@@ -77,8 +77,6 @@ void ChooseBackend(std::optional<TDeviceScale> scale) {
                              program);
 }
 
-void MessageBeep(unsigned) { Backend().Beep(); }
-
 int WindowDeviceSide(TDeviceScale scale, int logical) {
     return std::clamp(scale.Edge(std::max(1, logical)), 1, MaxWindowSide);
 }

@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Export.h"
-#include "platform/Graphics.h"
-#include "platform/Messages.h"
-#include "platform/SysUtils.h"
-#include "platform/render/Surface.h"
+#include "platform/core/Export.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/core/Messages.h"
+#include "platform/core/SysUtils.h"
+#include "platform/graphics/Surface.h"
 
 namespace pickchar {
 
@@ -212,8 +212,5 @@ PICKCHAR_API std::optional<std::vector<TBackendKind>> BackendsToTry(const char* 
 // had. Does nothing once a backend is chosen. Application->Initialize()
 // calls it; a program that has a scale of its own calls it first.
 PICKCHAR_API void ChooseBackend(std::optional<TDeviceScale> scale = std::nullopt);
-
-// The default beep, as the pick box and the layer sound it.
-PICKCHAR_API void MessageBeep(unsigned type);
 
 }  // namespace pickchar

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 namespace pickchar {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Export.h"
-#include "platform/GraphicsTypes.h"
+#include "platform/core/Export.h"
+#include "platform/graphics/GraphicsTypes.h"
 
 namespace pickchar {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/Export.h"
+#include "platform/core/Export.h"
 
 namespace pickchar {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "PickCharTestSupport.h"
-#include "platform/Reader.h"
-#include "platform/StdCtrls.h"
-#include "platform/Writer.h"
-#include "platform/render/Surface.h"
+#include "platform/core/Reader.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/core/Writer.h"
+#include "platform/graphics/Surface.h"
 
 namespace pickchar::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "PickCharTestSupport.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/StdCtrls.h"
 
 namespace pickchar::test {
 namespace {

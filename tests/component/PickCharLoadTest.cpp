@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "PickCharTestSupport.h"
-#include "platform/Reader.h"
-#include "platform/Writer.h"
+#include "platform/core/Reader.h"
+#include "platform/core/Writer.h"
 
 namespace pickchar::test {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "PickCharTestSupport.h"
 #include "component/PickCharPaint.h"
-#include "platform/StdCtrls.h"
-#include "platform/render/Surface.h"
-#include "platform/render/TextEngine.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/graphics/Surface.h"
+#include "platform/graphics/TextEngine.h"
 
 namespace pickchar::test {
 namespace {

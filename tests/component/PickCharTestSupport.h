@@ -11,9 +11,9 @@
 
 #include "component/ChoiceListCheck.h"
 #include "component/PickChar.h"
-#include "platform/Forms.h"
-#include "platform/Graphics.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/controls/Forms.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/controls/HeadlessDriver.h"
 
 namespace pickchar::test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "PickCharTestSupport.h"
-#include "platform/Reader.h"
+#include "platform/core/Reader.h"
 
 namespace pickchar::test {
 namespace {

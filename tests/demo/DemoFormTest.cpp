@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "demo/MainUnit.h"
-#include "platform/Forms.h"
-#include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/render/Surface.h"
-#include "platform/render/TextEngine.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/HeadlessDriver.h"
+#include "platform/graphics/Surface.h"
+#include "platform/graphics/TextEngine.h"
 
 namespace pickchar::demo {
 namespace {

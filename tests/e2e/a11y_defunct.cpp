@@ -10,8 +10,8 @@
 #include <string>
 
 #include "component/PickChar.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/backend/WaitSources.h"
 
 namespace {

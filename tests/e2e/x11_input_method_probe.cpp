@@ -23,7 +23,7 @@
 #include <string>
 
 #include "component/PickChar.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/StdCtrls.h"
 #include "x11_probe_support.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/controls/Sound.h"
 #include "x11_probe_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Forms.h"
+#include "platform/controls/Forms.h"
 #include "platform/backend/x11/X11Backend.h"
 
 namespace pickchar::probe {

@@ -15,12 +15,12 @@
 #include <map>
 #include <string>
 
-#include "platform/ControlAccessible.h"
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
+#include "platform/controls/ControlAccessible.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/a11y/Accessibility.h"
 #include "platform/a11y/StatusProbe.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/controls/HeadlessDriver.h"
 #include "tests/platform/RecordingBridge.h"
 
 namespace pickchar {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
-#include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/render/Surface.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/controls/HeadlessDriver.h"
+#include "platform/graphics/Surface.h"
 
 namespace pickchar {
 namespace {

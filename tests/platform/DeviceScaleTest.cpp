@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/Forms.h"
+#include "platform/controls/Forms.h"
 #include "platform/backend/DeviceScale.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Graphics.h"
-#include "platform/render/Surface.h"
-#include "platform/render/TextEngine.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Surface.h"
+#include "platform/graphics/TextEngine.h"
 
 namespace pickchar {
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Graphics.h"
-#include "platform/render/Surface.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Surface.h"
 
 namespace pickchar {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Forms.h"
-#include "platform/StdCtrls.h"
-#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/controls/HeadlessDriver.h"
 
 namespace pickchar {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/Locale.h"
+#include "platform/core/Locale.h"
 
 #include <array>
 #include <clocale>

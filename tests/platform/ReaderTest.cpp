@@ -1,4 +1,4 @@
-#include "platform/Reader.h"
+#include "platform/core/Reader.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Accessible.h"
+#include "platform/controls/Accessible.h"
 
 namespace pickchar::test {
 

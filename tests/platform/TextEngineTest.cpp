@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/Graphics.h"
-#include "platform/render/BoundedCache.h"
-#include "platform/render/Surface.h"
-#include "platform/render/TextEngine.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/BoundedCache.h"
+#include "platform/graphics/Surface.h"
+#include "platform/graphics/TextEngine.h"
 
 namespace pickchar {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/Writer.h"
+#include "platform/core/Writer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "platform/Reader.h"
+#include "platform/core/Reader.h"
 #include "tests/platform/ProbeComponents.h"
 
 namespace pickchar {

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "component/PickChar.h"
-#include "platform/Forms.h"
+#include "platform/controls/Forms.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace pickchar;

@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "component/PickChar.h"
-#include "platform/Forms.h"
-#include "platform/Reader.h"
+#include "platform/controls/Forms.h"
+#include "platform/core/Reader.h"
 
 using namespace pickchar;
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/Export.h"
+#include "platform/core/Export.h"
 #include "platform/backend/Backend.h"
 
 namespace pickchar {

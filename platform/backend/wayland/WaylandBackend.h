@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Export.h"
+#include "platform/core/Export.h"
 #include "platform/backend/Backend.h"
 
 struct wl_display;

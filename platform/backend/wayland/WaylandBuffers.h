@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GraphicsTypes.h"
-#include "platform/render/Surface.h"
+#include "platform/graphics/GraphicsTypes.h"
+#include "platform/graphics/Surface.h"
 #include "platform/backend/wayland/WaylandHeaders.h"
 
 namespace pickchar {

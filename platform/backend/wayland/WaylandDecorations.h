@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "platform/backend/wayland/WaylandHeaders.h"
 
 struct libdecor;

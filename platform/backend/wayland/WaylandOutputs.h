@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GraphicsTypes.h"
+#include "platform/graphics/GraphicsTypes.h"
 #include "platform/backend/wayland/WaylandHeaders.h"
 
 namespace pickchar {

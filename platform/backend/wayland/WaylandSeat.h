@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Graphics.h"
-#include "platform/Messages.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/core/Messages.h"
 #include "platform/backend/wayland/WaylandHeaders.h"
 
 namespace pickchar {

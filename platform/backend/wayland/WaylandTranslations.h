@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Export.h"
-#include "platform/Graphics.h"
-#include "platform/Messages.h"
+#include "platform/core/Export.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/core/Messages.h"
 
 namespace pickchar {
 

@@ -23,7 +23,7 @@
 #include "platform/backend/wayland/WaylandDecorations.h"
 #include "platform/backend/wayland/WaylandKeyboard.h"
 #include "platform/backend/wayland/WaylandTranslations.h"
-#include "platform/render/Surface.h"
+#include "platform/graphics/Surface.h"
 #include "platform/backend/wayland/WaylandHeaders.h"
 
 namespace pickchar {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Export.h"
+#include "platform/core/Export.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Translations.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Export.h"
-#include "platform/Graphics.h"
-#include "platform/Messages.h"
 #include "platform/backend/KeyTranslations.h"
+#include "platform/core/Export.h"
+#include "platform/core/Messages.h"
+#include "platform/graphics/Graphics.h"
 
 namespace pickchar {
 

@@ -15,7 +15,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Keyboard.h"
 #include "platform/backend/x11/X11Translations.h"
-#include "platform/render/Surface.h"
+#include "platform/graphics/Surface.h"
 #include "platform/backend/x11/X11Headers.h"
 
 namespace pickchar {

@@ -1,0 +1,118 @@
+#pragma once
+// The descriptions for assistive technology of the layer's own objects:
+// any control, a form, the application, a label and a check box. A control
+// makes its description on first use (TControl::Accessible); descendants
+// that look different to a screen reader derive from these.
+
+#include <string>
+#include <vector>
+
+#include "platform/controls/Accessible.h"
+#include "platform/core/Export.h"
+
+namespace pickchar {
+
+class TControl;
+class TCustomForm;
+class TApplication;
+class TLabel;
+class TCheckBox;
+
+// Where a control lies on the screen, in the display's device pixels: its
+// form's position plus its origin in the form, under the window's device
+// scale; relative to its window where the window system tells no window's
+// place (Wayland). The one place where a control's extents are worked out.
+PICKCHAR_API TRect ScreenRectOf(const TControl& control);
+
+// Enabled with every parent, and showing: what a control needs before it
+// runs an action or takes a selection for assistive technology.
+PICKCHAR_API bool Operable(const TControl& control);
+
+// A control: its caption without '&' as the name, its states from Enabled,
+// Visible, the focus and its parents, and, for a windowed control, its
+// children in tab order followed by the controls without a window.
+class PICKCHAR_API TControlAccessible : public TAccessible {
+public:
+    explicit TControlAccessible(TControl& control) : FControl(control) {}
+
+    TAccessibleRole Role() const override { return TAccessibleRole::arPanel; }
+    std::string Name() const override;
+    std::string Description() const override;
+    TAccessibleStates States() const override;
+    TAccessible* Parent() const override;
+    int ChildCount() const override;
+    TAccessible* Child(int index) const override;
+    TRect ScreenBounds() const override;
+    bool GrabFocus() override;
+
+protected:
+    TControl& Control() const { return FControl; }
+
+private:
+    std::vector<TControl*> ChildControls() const;
+    TControl& FControl;
+};
+
+// A form: a frame named by its caption, active while its window holds the
+// focus.
+class PICKCHAR_API TFormAccessible : public TControlAccessible {
+public:
+    explicit TFormAccessible(TCustomForm& form);
+
+    TAccessibleRole Role() const override { return TAccessibleRole::arFrame; }
+    std::string Name() const override;
+    TAccessibleStates States() const override;
+    TAccessibleFacets Facets() const override { return {TAccessibleFacet::afWindow}; }
+    TAccessible* Parent() const override;
+
+private:
+    TCustomForm& FForm;
+};
+
+// The application: named after the program, its shown forms as children.
+class PICKCHAR_API TApplicationAccessible : public TAccessible {
+public:
+    explicit TApplicationAccessible(TApplication& application) : FApplication(application) {}
+
+    TAccessibleRole Role() const override { return TAccessibleRole::arApplication; }
+    std::string Name() const override;
+    TAccessibleStates States() const override { return {}; }
+    TAccessible* Parent() const override { return nullptr; }
+    int ChildCount() const override;
+    TAccessible* Child(int index) const override;
+
+private:
+    std::vector<TCustomForm*> ShownForms() const;
+    TApplication& FApplication;
+};
+
+// A label: its caption as name and text.
+class PICKCHAR_API TLabelAccessible : public TControlAccessible {
+public:
+    explicit TLabelAccessible(TLabel& label);
+
+    TAccessibleRole Role() const override { return TAccessibleRole::arLabel; }
+    TAccessibleStates States() const override;
+    TAccessibleFacets Facets() const override { return {TAccessibleFacet::afText}; }
+    std::string Text() const override { return Name(); }
+};
+
+// A check box: checked or not, and one action that toggles it as a click
+// does.
+class PICKCHAR_API TCheckBoxAccessible : public TControlAccessible {
+public:
+    explicit TCheckBoxAccessible(TCheckBox& box);
+
+    TAccessibleRole Role() const override { return TAccessibleRole::arCheckBox; }
+    TAccessibleStates States() const override;
+    TAccessibleFacets Facets() const override { return {TAccessibleFacet::afAction}; }
+    int ActionCount() const override { return 1; }
+    std::string ActionName(int index) const override { return index == 0 ? "toggle" : std::string(); }
+    bool DoAction(int index) override;
+    std::string KeyBinding() const override;
+
+private:
+    TCheckBox& FBox;
+};
+
+}  // namespace pickchar

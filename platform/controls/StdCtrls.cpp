@@ -1,0 +1,350 @@
+#include "platform/controls/StdCtrls.h"
+
+#include "platform/controls/ControlAccessible.h"
+#include "platform/controls/Menus.h"
+
+namespace pickchar {
+
+namespace {
+const std::vector<std::string> AlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
+const std::vector<std::string> LeftRightNames = {"taLeftJustify", "taRightJustify"};
+}  // namespace
+
+// --- TLabel -------------------------------------------------------------------
+
+const TClassInfo& TLabel::StaticClassInfo() {
+    static const TClassInfo info =
+        TClassInfo::Of<TLabel>("TLabel", &TGraphicControl::StaticClassInfo(), [](TClassBuilder<TLabel>& b) {
+            b.Creatable()
+                .Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, AlignmentNames, taLeftJustify)
+                .Boolean("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize, true)
+                .Publish("Caption")
+                .Publish("Color")
+                .Publish("DragCursor")
+                .Publish("DragMode")
+                .Publish("Enabled")
+                .Component("FocusControl", &TLabel::FocusControl, &TLabel::SetFocusControl)
+                .Publish("Font")
+                .Publish("ParentColor")
+                .Publish("ParentFont")
+                .Publish("ParentShowHint")
+                .Publish("PopupMenu")
+                .Publish("ShowHint")
+                .Boolean("Transparent", &TLabel::Transparent, &TLabel::SetTransparent, false)
+                .Publish("Visible")
+                .Boolean("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap, false)
+                .Publish("OnClick")
+                .Publish("OnDblClick")
+                .Publish("OnDragDrop")
+                .Publish("OnDragOver")
+                .Publish("OnEndDrag")
+                .Publish("OnMouseDown")
+                .Publish("OnMouseMove")
+                .Publish("OnMouseUp")
+                .Publish("OnStartDrag");
+        });
+    return info;
+}
+const TClassInfo& TLabel::ClassType() const { return StaticClassInfo(); }
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+    SetBounds(0, 0, 65, 17);
+    AdjustBounds();
+}
+
+void TLabel::SetAutoSize(bool value) {
+    if (FAutoSize == value) return;
+    FAutoSize = value;
+    AdjustBounds();
+}
+
+void TLabel::SetAlignment(TAlignment value) {
+    if (FAlignment == value) return;
+    FAlignment = value;
+    Invalidate();
+}
+
+void TLabel::SetTransparent(bool value) {
+    if (FTransparent == value) return;
+    FTransparent = value;
+    Invalidate();
+}
+
+void TLabel::SetWordWrap(bool value) {
+    if (FWordWrap == value) return;
+    FWordWrap = value;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TLabel::Loaded() {
+    TGraphicControl::Loaded();
+    AdjustBounds();
+}
+
+void TLabel::Notification(TComponent* component, TOperation operation) {
+    TGraphicControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == FFocusControl) FFocusControl = nullptr;
+}
+
+// Sizes the label to its text, as one line per CR LF unless WordWrap
+// breaks it at the current width. An empty caption keeps the height of one
+// line.
+void TLabel::AdjustBounds() {
+    if (!FAutoSize || ComponentState().Contains(TComponentStateItem::csLoading)) return;
+    TRect r = Rect(0, 0, FWordWrap ? Width() : 0x7FFF, 0);
+    {
+        const TCanvasDC screen(*Canvas());
+        Canvas()->Font()->Assign(*Font());
+        const std::string text = Caption().empty() ? std::string(" ") : Caption();
+        Canvas()->DrawText(text, r, DT_CALCRECT | DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0));
+    }
+    int left = Left();
+    if (FAlignment == taRightJustify) left = ClampToInt(static_cast<long long>(left) + Width() - r.Width());
+    SetBounds(left, Top(), r.Width(), r.Height());
+}
+
+void TLabel::Paint() {
+    TCanvas& c = *Canvas();
+    const TRect client = ClientRect();
+    if (!FTransparent) {
+        c.Brush()->SetColor(Color());
+        c.Brush()->SetStyle(TBrushStyle::bsSolid);
+        c.FillRect(client);
+    }
+    c.Brush()->SetStyle(TBrushStyle::bsClear);
+    c.Font()->Assign(*Font());
+    unsigned flags = DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0);
+    // DrawText has no flag of its own for left alignment and 0x2 for right.
+    if (FAlignment == taCenter) flags |= DT_CENTER;
+    if (FAlignment == taRightJustify) flags |= 0x2;
+    TRect r = client;
+    if (Enabled()) {
+        c.DrawText(Caption(), r, flags);
+    } else {
+        // The disabled look: a light copy one pixel down and right under a grey one.
+        OffsetRect(r, 1, 1);
+        c.Font()->SetColor(clBtnHighlight);
+        c.DrawText(Caption(), r, flags);
+        OffsetRect(r, -1, -1);
+        c.Font()->SetColor(clBtnShadow);
+        c.DrawText(Caption(), r, flags);
+    }
+}
+
+void TLabel::WndProc(TMessage& message) {
+    switch (message.Msg) {
+        case CM_TEXTCHANGED:
+        case CM_FONTCHANGED:
+            TGraphicControl::WndProc(message);
+            AdjustBounds();
+            Invalidate();
+            return;
+        case CM_DIALOGCHAR:
+            if (FFocusControl != nullptr && Enabled() && IsAccel(static_cast<char32_t>(message.WParam), Caption()) &&
+                FFocusControl->CanFocus()) {
+                FFocusControl->SetFocus();
+                message.Result = 1;
+            }
+            return;
+        default:
+            TGraphicControl::WndProc(message);
+            return;
+    }
+}
+
+std::unique_ptr<TAccessible> TLabel::CreateAccessible() { return std::make_unique<TLabelAccessible>(*this); }
+
+// --- TCheckBox ----------------------------------------------------------------
+
+const TClassInfo& TCheckBox::StaticClassInfo() {
+    static const TClassInfo info =
+        TClassInfo::Of<TCheckBox>("TCheckBox", &TCustomControl::StaticClassInfo(), [](TClassBuilder<TCheckBox>& b) {
+            b.Creatable()
+                .Enum("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment, LeftRightNames, taRightJustify)
+                .Boolean("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed, false)
+                .Publish("Caption")
+                .Boolean("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked)
+                .NotStored()  // State carries it
+                .Publish("Color")
+                .Publish("DragCursor")
+                .Publish("DragMode")
+                .Publish("Enabled")
+                .Publish("Font")
+                .Publish("ParentColor")
+                .Publish("ParentFont")
+                .Publish("ParentShowHint")
+                .Publish("PopupMenu")
+                .Publish("ShowHint")
+                .Enum("State", &TCheckBox::State, &TCheckBox::SetState, {"cbUnchecked", "cbChecked", "cbGrayed"},
+                      TCheckBoxState::cbUnchecked)
+                .Publish("TabOrder")
+                .Publish("TabStop")
+                .Default(true)
+                .Publish("Visible")
+                .Publish("OnClick")
+                .Publish("OnDragDrop")
+                .Publish("OnDragOver")
+                .Publish("OnEndDrag")
+                .Publish("OnEnter")
+                .Publish("OnExit")
+                .Publish("OnKeyDown")
+                .Publish("OnKeyPress")
+                .Publish("OnKeyUp")
+                .Publish("OnMouseDown")
+                .Publish("OnMouseMove")
+                .Publish("OnMouseUp")
+                .Publish("OnStartDrag");
+        });
+    return info;
+}
+const TClassInfo& TCheckBox::ClassType() const { return StaticClassInfo(); }
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TCustomControl(AOwner) {
+    SetControlStyle(ControlStyle() + TControlStyle{TControlStyleItem::csOpaque});
+    SetBounds(0, 0, 97, 17);
+    SetTabStop(true);
+}
+
+// A change of state from code fires OnClick too, as the user's toggle does.
+void TCheckBox::SetState(TCheckBoxState value) {
+    if (FState == value) return;
+    FState = value;
+    Invalidate();
+    AccessibleChanged(TAccessibleChange::acStates);
+    if (!ComponentState().Contains(TComponentStateItem::csLoading)) TCustomControl::Click();
+}
+
+std::unique_ptr<TAccessible> TCheckBox::CreateAccessible() { return std::make_unique<TCheckBoxAccessible>(*this); }
+
+void TCheckBox::SetChecked(bool value) { SetState(value ? TCheckBoxState::cbChecked : TCheckBoxState::cbUnchecked); }
+
+void TCheckBox::SetAlignment(TLeftRight value) {
+    if (FAlignment == value) return;
+    FAlignment = value;
+    Invalidate();
+}
+
+void TCheckBox::Toggle() {
+    switch (FState) {
+        case TCheckBoxState::cbUnchecked:
+            SetState(FAllowGrayed ? TCheckBoxState::cbGrayed : TCheckBoxState::cbChecked);
+            break;
+        case TCheckBoxState::cbChecked:
+            SetState(TCheckBoxState::cbUnchecked);
+            break;
+        case TCheckBoxState::cbGrayed:
+            SetState(TCheckBoxState::cbChecked);
+            break;
+    }
+}
+
+// A completed click toggles; the state's change fires OnClick.
+void TCheckBox::Click() { Toggle(); }
+
+void TCheckBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Button == TMouseButton::mbLeft && CanFocus()) {
+        SetFocus();
+        FPressed = true;
+        Invalidate();
+    }
+}
+
+void TCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == TMouseButton::mbLeft && FPressed) {
+        FPressed = false;
+        Invalidate();
+    }
+    TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TCheckBox::KeyDown(TWord& Key, TShiftState Shift) {
+    TCustomControl::KeyDown(Key, Shift);
+    if (Key == VK_SPACE && !FPressed) {
+        FPressed = true;
+        Invalidate();
+    }
+}
+
+// Space toggles on its release, and only when its press was seen here.
+void TCheckBox::KeyUp(TWord& Key, TShiftState Shift) {
+    TCustomControl::KeyUp(Key, Shift);
+    if (Key == VK_SPACE && FPressed) {
+        FPressed = false;
+        Invalidate();
+        Toggle();
+    }
+}
+
+void TCheckBox::WndProc(TMessage& message) {
+    switch (message.Msg) {
+        case CM_DIALOGCHAR:
+            if (IsAccel(static_cast<char32_t>(message.WParam), Caption()) && CanFocus()) {
+                SetFocus();
+                Toggle();
+                message.Result = 1;
+            }
+            return;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (message.Msg == WM_KILLFOCUS) FPressed = false;
+            Invalidate();
+            TCustomControl::WndProc(message);
+            return;
+        default:
+            TCustomControl::WndProc(message);
+            return;
+    }
+}
+
+void TCheckBox::Paint() {
+    TCanvas& c = *Canvas();
+    const TRect client = ClientRect();
+    c.Brush()->SetColor(Color());
+    c.Brush()->SetStyle(TBrushStyle::bsSolid);
+    c.FillRect(client);
+
+    // The 13-pixel box, sunken, on the side away from the caption.
+    constexpr int boxSize = 13;
+    const int boxTop = ClampToInt((static_cast<long long>(client.Height()) - boxSize) / 2);
+    const int boxLeft = FAlignment == taRightJustify ? 0 : SatSub(client.Right, boxSize);
+    TRect box = Bounds(boxLeft, boxTop, boxSize, boxSize);
+    c.Brush()->SetColor((FPressed || !Enabled()) ? clBtnFace : clWindow);
+    c.FillRect(box);
+    TRect frame = box;
+    Frame3D(c, frame, clBtnShadow, clBtnHighlight, 1);
+    Frame3D(c, frame, cl3DDkShadow, cl3DLight, 1);
+    if (FState != TCheckBoxState::cbUnchecked) {
+        c.Pen()->SetColor(FState == TCheckBoxState::cbGrayed || !Enabled() ? clBtnShadow : clWindowText);
+        // A tick of three pixels' thickness.
+        for (int i = 0; i < 3; ++i) {
+            c.Polyline({{SatAdd(box.Left, 3), SatAdd(box.Top, 5 + i)},
+                        {SatAdd(box.Left, 5), SatAdd(box.Top, 7 + i)},
+                        {SatAdd(box.Left, 10), SatAdd(box.Top, 2 + i)}});
+        }
+    }
+
+    // The caption beside the box, its accelerator underlined.
+    TRect text = FAlignment == taRightJustify ? Rect(SatAdd(box.Right, 4), 0, client.Right, client.Bottom)
+                                              : Rect(0, 0, SatSub(box.Left, 4), client.Bottom);
+    c.Font()->Assign(*Font());
+    c.Brush()->SetStyle(TBrushStyle::bsClear);
+    TRect measured = text;
+    c.DrawText(Caption(), measured, DT_CALCRECT | DT_SINGLELINE);
+    const int textTop = ClampToInt((static_cast<long long>(client.Height()) - measured.Height()) / 2);
+    TRect drawn = Bounds(text.Left, textTop, measured.Width(), measured.Height());
+    if (!Enabled()) c.Font()->SetColor(clGrayText);
+    TRect r = drawn;
+    c.DrawText(Caption(), r, DT_SINGLELINE);
+    if (Focused() && !Caption().empty()) {
+        TRect focus = drawn;
+        InflateRect(focus, 1, 1);
+        focus = IntersectRect(focus, client);
+        c.Brush()->SetColor(Color());
+        c.DrawFocusRect(focus);
+    }
+    c.Brush()->SetStyle(TBrushStyle::bsSolid);
+}
+
+}  // namespace pickchar

@@ -1,0 +1,858 @@
+#include "platform/core/Reader.h"
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/core/SysUtils.h"
+
+namespace pickchar {
+
+namespace {
+
+// Deeper nesting than any real form needs; the limit keeps the recursive
+// reader's stack bounded on hostile input.
+constexpr int kMaxDepth = 64;
+constexpr std::uint32_t kMaxCodePoint = 0x10FFFF;
+
+std::string UpperIdent(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(UpCase(static_cast<unsigned char>(c)));
+    return r;
+}
+
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a short
+// literal plus a temporary string.
+std::string Quoted(std::string_view s) {
+    std::string r;
+    r.reserve(s.size() + 2);
+    r.append(1, '\'').append(s).append(1, '\'');
+    return r;
+}
+
+// --- Lexer ------------------------------------------------------------------
+
+enum class TTokenKind { Eof, Ident, Integer, Float, String, Symbol };
+
+struct TToken {
+    TTokenKind Kind = TTokenKind::Eof;
+    int Line = 1;
+    std::string_view Text;  // the token as it stands in the resource
+    std::int64_t Int = 0;   // Integer
+    bool Hex = false;       // Integer written with '$'
+    std::string Str;        // String: the bytes it stands for
+    // String: a lone quoted byte or a lone #N with N <= 255, which is what a
+    // character property accepts.
+    std::optional<unsigned char> SingleByte;
+    bool Single = false;  // String: one quoted run or one code, nothing joined
+};
+
+// Lexer faults carry no property; the reader adds it.
+struct TLexError {
+    int Line;
+    std::string Text;  // starts in lower case, to follow "...: "
+};
+
+class TLexer {
+public:
+    explicit TLexer(std::string_view text) : FText(text) {
+        if (FText.substr(0, 3) == "\xEF\xBB\xBF") FPos = 3;
+    }
+
+    TToken Next() {
+        SkipBlanks();
+        TToken t;
+        t.Line = FLine;
+        if (FPos >= FText.size()) return t;
+        const std::size_t start = FPos;
+        const char c = FText[FPos];
+        if (IsAlpha(c)) {
+            while (FPos < FText.size() && IsAlnum(FText[FPos])) ++FPos;
+            t.Kind = TTokenKind::Ident;
+        } else if (IsDigit(c) || c == '$' || ((c == '-' || c == '+') && FPos + 1 < FText.size() &&
+                                              (IsDigit(FText[FPos + 1]) || FText[FPos + 1] == '$'))) {
+            LexNumber(t);
+        } else if (c == '\'' || c == '#') {
+            LexString(t);
+        } else if (std::string_view("=:[],+.(){}<>").find(c) != std::string_view::npos) {
+            ++FPos;
+            t.Kind = TTokenKind::Symbol;
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            if (b >= 0x21 && b < 0x7F) throw TLexError{FLine, std::string("invalid character '") + c + "'"};
+            throw TLexError{FLine, "invalid byte #" + std::to_string(b) + " outside a string"};
+        }
+        t.Text = FText.substr(start, FPos - start);
+        return t;
+    }
+
+private:
+    static bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool IsAlnum(char c) { return IsAlpha(c) || IsDigit(c); }
+    static int HexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    void SkipBlanks() {
+        while (FPos < FText.size()) {
+            const char c = FText[FPos];
+            if (c == '\n')
+                ++FLine;
+            else if (c != ' ' && c != '\t' && c != '\r')
+                break;
+            ++FPos;
+        }
+    }
+
+    // Digits of `base` into `value`; false on overflow of 64 unsigned bits.
+    bool Digits(int base, std::uint64_t& value, std::size_t& count) {
+        bool ok = true;
+        for (; FPos < FText.size(); ++FPos, ++count) {
+            const int d = base == 16 ? HexDigit(FText[FPos]) : (IsDigit(FText[FPos]) ? FText[FPos] - '0' : -1);
+            if (d < 0) break;
+            const auto ub = static_cast<std::uint64_t>(base);
+            if (value > (std::numeric_limits<std::uint64_t>::max() - static_cast<std::uint64_t>(d)) / ub) ok = false;
+            value = value * ub + static_cast<std::uint64_t>(d);
+        }
+        return ok;
+    }
+
+    void LexNumber(TToken& t) {
+        const std::size_t start = FPos;
+        bool negative = false;
+        if (FText[FPos] == '-' || FText[FPos] == '+') negative = FText[FPos++] == '-';
+        t.Hex = FText[FPos] == '$';
+        if (t.Hex) ++FPos;
+        std::uint64_t value = 0;
+        std::size_t count = 0;
+        bool ok = Digits(t.Hex ? 16 : 10, value, count);
+        t.Kind = TTokenKind::Integer;
+        if (!t.Hex && FPos + 1 < FText.size() && (FText[FPos] == '.' && IsDigit(FText[FPos + 1]))) {
+            ++FPos;
+            while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
+            t.Kind = TTokenKind::Float;
+        }
+        if (!t.Hex && FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
+            std::size_t p = FPos + 1;
+            if (p < FText.size() && (FText[p] == '-' || FText[p] == '+')) ++p;
+            if (p < FText.size() && IsDigit(FText[p])) {
+                FPos = p;
+                while (FPos < FText.size() && IsDigit(FText[FPos])) ++FPos;
+                t.Kind = TTokenKind::Float;
+            }
+        }
+        const std::string_view text = FText.substr(start, FPos - start);
+        if (count == 0 || (FPos < FText.size() && IsAlnum(FText[FPos]))) {
+            while (FPos < FText.size() && IsAlnum(FText[FPos])) ++FPos;
+            throw TLexError{FLine, "invalid number " + std::string(FText.substr(start, FPos - start))};
+        }
+        if (t.Kind == TTokenKind::Float) return;
+        const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1U : 0U);
+        if (!ok || value > limit) throw TLexError{FLine, "the number " + std::string(text) + " is too large"};
+        t.Int = negative ? static_cast<std::int64_t>(0U - value) : static_cast<std::int64_t>(value);
+    }
+
+    // Quoted runs and #N codes joined without blanks: 'a'#13#10'b'.
+    void LexString(TToken& t) {
+        t.Kind = TTokenKind::String;
+        int pieces = 0;
+        bool quoted = false;
+        std::uint32_t lastCode = 0;
+        while (FPos < FText.size()) {
+            if (FText[FPos] == '\'') {
+                const int line = FLine;
+                ++FPos;
+                for (;;) {
+                    if (FPos >= FText.size() || FText[FPos] == '\n' || FText[FPos] == '\r')
+                        throw TLexError{line, "unterminated string"};
+                    if (FText[FPos] == '\'') {
+                        if (FPos + 1 < FText.size() && FText[FPos + 1] == '\'') {
+                            t.Str.push_back('\'');
+                            FPos += 2;
+                            continue;
+                        }
+                        ++FPos;
+                        break;
+                    }
+                    t.Str.push_back(FText[FPos++]);
+                }
+                quoted = true;
+            } else if (FText[FPos] == '#') {
+                const std::size_t start = FPos++;
+                const bool hex = FPos < FText.size() && FText[FPos] == '$';
+                if (hex) ++FPos;
+                std::uint64_t value = 0;
+                std::size_t count = 0;
+                const bool ok = Digits(hex ? 16 : 10, value, count);
+                const std::string code(FText.substr(start, FPos - start));
+                if (count == 0) throw TLexError{FLine, "'#' must be followed by a character code"};
+                if (!ok || value > kMaxCodePoint)
+                    throw TLexError{FLine, "invalid character code " + code + " (above U+10FFFF)"};
+                if (value >= 0xD800 && value <= 0xDFFF)
+                    throw TLexError{FLine, "invalid character code " + code + " (a UTF-16 surrogate)"};
+                lastCode = static_cast<std::uint32_t>(value);
+                AppendUtf8(t.Str, lastCode);
+                quoted = false;
+            } else {
+                break;
+            }
+            ++pieces;
+        }
+        t.Single = pieces == 1;
+        if (t.Single && quoted && t.Str.size() == 1) t.SingleByte = static_cast<unsigned char>(t.Str[0]);
+        if (t.Single && !quoted && lastCode <= 0xFF) t.SingleByte = static_cast<unsigned char>(lastCode);
+    }
+
+    std::string_view FText;
+    std::size_t FPos = 0;
+    int FLine = 1;
+};
+
+std::string Describe(const TToken& t) {
+    switch (t.Kind) {
+        case TTokenKind::Eof:
+            return "the end of the text";
+        case TTokenKind::Ident:
+            return Quoted(t.Text);
+        case TTokenKind::Integer:
+        case TTokenKind::Float:
+            return "the number " + std::string(t.Text);
+        case TTokenKind::String:
+            return "a string";
+        case TTokenKind::Symbol:
+            break;
+    }
+    switch (t.Text.empty() ? ' ' : t.Text[0]) {
+        case '(':
+            return "'(' (lists are not supported)";
+        case '{':
+            return "'{' (binary data is not supported)";
+        case '<':
+            return "'<' (collections are not supported)";
+        default:
+            return Quoted(t.Text);
+    }
+}
+
+// --- Reader -----------------------------------------------------------------
+
+class TResourceReader {
+public:
+    // With `check`, a check without the program (CheckComponentResource),
+    // which collects its warnings there.
+    TResourceReader(TComponent& root, std::string_view text, std::string_view source,
+                    std::vector<TCheckWarning>* check = nullptr)
+        : FRoot(root), FLexer(text), FSource(source), FCheck(check) {}
+
+    void Read() {
+        try {
+            for (int i = 0; i < FRoot.ComponentCount(); ++i) {
+                TComponent* c = FRoot.Components(i);
+                if (!c->Name().empty()) FNames.emplace(UpperIdent(c->Name()), c);
+            }
+            Advance();
+            if (FTok.Kind == TTokenKind::Eof) Fail(FTok.Line, "The form resource is empty");
+            ReadRoot();
+            ResolveReferences();
+            RunLoaded();
+        } catch (...) {
+            Rollback();
+            throw;
+        }
+    }
+
+private:
+    struct TCreated {
+        TComponent* Component;
+        int Line;
+        std::string Label;  // its name, or its class for an unnamed one
+    };
+    struct TReference {
+        TComponent* Holder;  // the component whose body holds the property
+        TPersistent* Instance;
+        const TPropInfo* Prop;
+        std::string Target;
+        int Line;
+        std::string Property;
+        bool Resolved = false;
+    };
+
+    [[noreturn]] void Fail(int line, const std::string& text) const {
+        std::string where = FSource.empty() ? "Line " + std::to_string(line)
+                                            : std::string(FSource) + "(" + std::to_string(line) + ")";
+        throw EReadError(where + ": " + text, line, FProperty, text);
+    }
+    [[noreturn]] void InvalidValue(int line, const std::string& detail) const {
+        Fail(line, "Invalid property value for " + FProperty + ": " + detail);
+    }
+
+    void Advance() {
+        try {
+            FTok = FLexer.Next();
+        } catch (const TLexError& e) {
+            if (!FProperty.empty()) InvalidValue(e.Line, e.Text);
+            std::string text = e.Text;
+            text[0] = static_cast<char>(UpCase(static_cast<unsigned char>(text[0])));
+            Fail(e.Line, text);
+        }
+    }
+    // Steps past the last token of a value: a fault in what follows belongs
+    // to no property.
+    void AdvancePastValue() {
+        std::string saved = std::move(FProperty);
+        FProperty.clear();
+        Advance();
+        FProperty = std::move(saved);
+    }
+
+    bool IsSymbol(char c) const { return FTok.Kind == TTokenKind::Symbol && FTok.Text[0] == c; }
+    bool IsKeyword(std::string_view kw) const { return FTok.Kind == TTokenKind::Ident && SameIdent(FTok.Text, kw); }
+    bool AtObject() const { return IsKeyword("object") || IsKeyword("inherited") || IsKeyword("inline"); }
+
+    std::string ExpectIdent(const char* what) {
+        if (FTok.Kind != TTokenKind::Ident) Fail(FTok.Line, std::string(what) + " expected but " + Describe(FTok) + " found");
+        std::string s(FTok.Text);
+        Advance();
+        return s;
+    }
+
+    struct THeader {
+        int Line;
+        std::string Keyword;
+        std::string Name;
+        std::string ClassName;
+    };
+    THeader ReadHeader() {
+        THeader h{FTok.Line, std::string(FTok.Text), {}, {}};
+        Advance();
+        std::string first = ExpectIdent("A component name");
+        if (IsSymbol(':')) {
+            Advance();
+            h.Name = std::move(first);
+            h.ClassName = ExpectIdent("A class name");
+        } else {
+            h.ClassName = std::move(first);
+        }
+        return h;
+    }
+
+    void ReadRoot() {
+        if (!AtObject()) Fail(FTok.Line, "'object' expected but " + Describe(FTok) + " found");
+        if (IsKeyword("inline")) Fail(FTok.Line, "An inline object cannot be the root of a form resource");
+        // There are no ancestor resources to merge, so an inherited root
+        // reads like a plain object.
+        THeader h = ReadHeader();
+        FRootLine = h.Line;
+        // A check reads into a stand-in for the program's own class.
+        if (FCheck == nullptr && !SameIdent(h.ClassName, FRoot.ClassName()))
+            Fail(h.Line, "The resource describes a " + h.ClassName + ", not a " + FRoot.ClassName());
+        if (!h.Name.empty()) {
+            try {
+                FRoot.SetName(h.Name);
+            } catch (const std::exception& e) {
+                Fail(h.Line, ExceptionMessage(e));
+            }
+        }
+        FRoot.SetLoadingFlag(true);
+        FRoot.SetReadingFlag(true);
+        ReadBody(FRoot, {}, h, 0);
+        if (FTok.Kind != TTokenKind::Eof)
+            Fail(FTok.Line, "Unexpected " + Describe(FTok) + " after the end of the root object");
+    }
+
+    // Properties, then nested objects, then 'end'. `qualifier` prefixes the
+    // property names in messages; it is empty for the root.
+    void ReadBody(TComponent& component, const std::string& qualifier, const THeader& header, int depth) {
+        while (FTok.Kind == TTokenKind::Ident && !AtObject() && !IsKeyword("end")) ReadProperty(component, qualifier);
+        component.SetReadingFlag(false);
+        while (AtObject()) ReadChild(component, depth + 1);
+        ReadEnd(header);
+    }
+
+    void ReadEnd(const THeader& header) {
+        if (IsKeyword("end")) {
+            Advance();
+            return;
+        }
+        const std::string label = header.Name.empty() ? header.ClassName : header.Name;
+        if (FTok.Kind == TTokenKind::Eof)
+            Fail(FTok.Line, "Missing 'end' of object " + label + " (line " + std::to_string(header.Line) + ")");
+        if (FTok.Kind == TTokenKind::Ident)
+            Fail(FTok.Line, "'end' of object " + label + " expected but " + Describe(FTok) +
+                                " found (properties must stand before the nested objects)");
+        Fail(FTok.Line, "'end' of object " + label + " expected but " + Describe(FTok) + " found");
+    }
+
+    void ReadChild(TComponent& parent, int depth) {
+        if (depth > kMaxDepth)
+            Fail(FTok.Line, "Objects are nested more than " + std::to_string(kMaxDepth) + " levels deep");
+        if (!IsKeyword("object"))
+            Fail(FTok.Line, Quoted(FTok.Text) + " objects are not supported here; nested objects must use 'object'");
+        THeader h = ReadHeader();
+        const TClassInfo* cls = FindClass(h.ClassName);
+        if (cls == nullptr && FCheck != nullptr) {
+            SkipUnknownObject(parent, h, depth);
+            return;
+        }
+        if (cls == nullptr) Fail(h.Line, "Class " + h.ClassName + " not found");
+        if (cls->Factory() == nullptr) Fail(h.Line, "Class " + h.ClassName + " cannot be created from a form resource");
+        std::string key = UpperIdent(h.Name);
+        if (!h.Name.empty() && FNames.count(key) != 0) Fail(h.Line, "A component named " + h.Name + " already exists");
+
+        TComponent* c = nullptr;
+        try {
+            c = cls->Factory()(&FRoot);
+        } catch (const std::exception& e) {
+            Fail(h.Line, "Cannot create " + (h.Name.empty() ? h.ClassName : h.Name) + ": " + ExceptionMessage(e));
+        }
+        FCreated.push_back({c, h.Line, h.Name.empty() ? h.ClassName : h.Name});
+        if (c->Owner() != &FRoot) Fail(h.Line, "Class " + h.ClassName + " did not take the root as its owner");
+        try {
+            c->SetParentComponent(&parent);
+            if (!h.Name.empty()) c->SetName(h.Name);
+        } catch (const std::exception& e) {
+            Fail(h.Line, ExceptionMessage(e));
+        }
+        if (!h.Name.empty()) {
+            FNames.emplace(std::move(key), c);
+            if (const TFieldInfo* field = FRoot.ClassType().FindField(h.Name)) {
+                if (!field->Assign(FRoot, c))
+                    Fail(h.Line, "Field " + field->Name + " of " + FRoot.ClassName() + " cannot hold a " + h.ClassName);
+                FAssignedFields.push_back(field);
+            }
+        }
+        c->SetLoadingFlag(true);
+        c->SetReadingFlag(true);
+        ReadBody(*c, FCreated.back().Label, h, depth);
+    }
+
+    // An object whose class only the program knows: its properties are
+    // parsed, not checked, and its own objects are checked as if they stood
+    // in its parent.
+    void SkipUnknownObject(TComponent& parent, const THeader& h, int depth) {
+        const std::string label = h.Name.empty() ? h.ClassName : h.Name;
+        FCheck->push_back({h.Line, "Class " + h.ClassName + " is not known to the checker; the properties of " +
+                                       label + " are checked when the program runs"});
+        if (!h.Name.empty()) {
+            std::string key = UpperIdent(h.Name);
+            if (FNames.count(key) != 0) Fail(h.Line, "A component named " + h.Name + " already exists");
+            FNames.emplace(std::move(key), nullptr);
+        }
+        while (FTok.Kind == TTokenKind::Ident && !AtObject() && !IsKeyword("end")) SkipProperty(label);
+        while (AtObject()) ReadChild(parent, depth + 1);
+        ReadEnd(h);
+    }
+
+    void SkipProperty(const std::string& qualifier) {
+        std::string dotted(FTok.Text);
+        Advance();
+        while (IsSymbol('.')) {
+            Advance();
+            dotted += "." + ExpectIdent("A property name");
+        }
+        FProperty = qualifier + "." + dotted;
+        if (!IsSymbol('=')) Fail(FTok.Line, "'=' expected after " + FProperty + " but " + Describe(FTok) + " found");
+        Advance();
+        SkipValue();
+        FProperty.clear();
+    }
+
+    // Any value the reader could read for some property.
+    void SkipValue() {
+        switch (FTok.Kind) {
+            case TTokenKind::Ident:
+                AdvancePastValue();
+                while (IsSymbol('.')) {
+                    Advance();
+                    if (FTok.Kind != TTokenKind::Ident)
+                        InvalidValue(FTok.Line, "expected an identifier after '.', found " + Describe(FTok));
+                    AdvancePastValue();
+                }
+                return;
+            case TTokenKind::Integer:
+            case TTokenKind::Float:
+                AdvancePastValue();
+                return;
+            case TTokenKind::String:
+                ReadString();
+                return;
+            case TTokenKind::Symbol:
+                if (IsSymbol('[')) {
+                    ReadSet(nullptr);
+                    return;
+                }
+                break;
+            case TTokenKind::Eof:
+                break;
+        }
+        InvalidValue(FTok.Line, "expected a value, found " + Describe(FTok));
+    }
+
+    void ReadProperty(TComponent& component, const std::string& qualifier) {
+        const int line = FTok.Line;
+        FHolder = &component;
+        std::vector<std::string> path{std::string(FTok.Text)};
+        std::string dotted = path.back();
+        Advance();
+        while (IsSymbol('.')) {
+            Advance();
+            path.push_back(ExpectIdent("A property name"));
+            dotted += "." + path.back();
+        }
+        FProperty = qualifier.empty() ? dotted : qualifier + "." + dotted;
+        if (!IsSymbol('=')) Fail(FTok.Line, "'=' expected after " + FProperty + " but " + Describe(FTok) + " found");
+
+        TPersistent* target = &component;
+        const TPropInfo* prop = nullptr;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            prop = target->ClassType().FindProperty(path[i]);
+            if (prop == nullptr || (i + 1 < path.size() && prop->Kind != TTypeKind::tkClass))
+                Fail(line, "Property " + FProperty + " does not exist");
+            if (i + 1 < path.size()) {
+                target = prop->GetObject(*target);
+                if (target == nullptr) Fail(line, "Property " + FProperty + " does not exist");
+            }
+        }
+        Advance();
+        ReadValue(*target, *prop, line);
+        FProperty.clear();
+    }
+
+    void Assign(TPersistent& target, const TPropInfo& prop, const TPropValue& value, int line) {
+        if (!prop.Set) Fail(line, "Property " + FProperty + " is read-only");
+        try {
+            prop.Set(target, value);
+        } catch (const std::exception& e) {
+            Fail(line, "Cannot set " + FProperty + ": " + ExceptionMessage(e));
+        }
+    }
+
+    void ReadValue(TPersistent& target, const TPropInfo& prop, int line) {
+        switch (prop.Kind) {
+            case TTypeKind::tkInteger:
+                Assign(target, prop, ReadInteger(prop), line);
+                return;
+            case TTypeKind::tkBoolean: {
+                const bool value = IsKeyword("True");
+                if (!value && !IsKeyword("False")) InvalidValue(FTok.Line, "expected True or False, found " + Describe(FTok));
+                AdvancePastValue();
+                Assign(target, prop, value, line);
+                return;
+            }
+            case TTypeKind::tkChar: {
+                if (FTok.Kind != TTokenKind::String)
+                    InvalidValue(FTok.Line, "expected a character, found " + Describe(FTok));
+                const int valueLine = FTok.Line;
+                std::optional<unsigned char> byte = FTok.SingleByte;
+                AdvancePastValue();
+                if (IsSymbol('+') || !byte)
+                    InvalidValue(valueLine, "expected a single character (one byte, or a code up to #255)");
+                Assign(target, prop, static_cast<std::int64_t>(*byte), line);
+                return;
+            }
+            case TTypeKind::tkString:
+                Assign(target, prop, ReadString(), line);
+                return;
+            case TTypeKind::tkEnumeration: {
+                if (FTok.Kind != TTokenKind::Ident)
+                    InvalidValue(FTok.Line, "expected an identifier, found " + Describe(FTok));
+                const auto ordinal = FindName(prop.ValueNames, FTok.Text);
+                if (!ordinal) InvalidValue(FTok.Line, "unknown value " + std::string(FTok.Text));
+                AdvancePastValue();
+                Assign(target, prop, static_cast<std::int64_t>(*ordinal), line);
+                return;
+            }
+            case TTypeKind::tkSet:
+                Assign(target, prop, ReadSet(&prop), line);
+                return;
+            case TTypeKind::tkClass:
+                InvalidValue(line, "an object takes its properties one by one, as " + FProperty + ".Name = ...");
+            case TTypeKind::tkComponent: {
+                if (FTok.Kind != TTokenKind::Ident)
+                    InvalidValue(FTok.Line, "expected a component name, found " + Describe(FTok));
+                std::string name(FTok.Text);
+                AdvancePastValue();
+                if (IsSymbol('.')) InvalidValue(FTok.Line, "references to components of other forms are not supported");
+                if (SameIdent(name, "nil")) {
+                    if (!prop.SetComponent) Fail(line, "Property " + FProperty + " is read-only");
+                    try {
+                        prop.SetComponent(target, nullptr);
+                    } catch (const std::exception& e) {
+                        Fail(line, "Cannot set " + FProperty + ": " + ExceptionMessage(e));
+                    }
+                    return;
+                }
+                // Resolved once the whole tree exists, so a reference may
+                // name a component that stands further down.
+                FReferences.push_back({FHolder, &target, &prop, std::move(name), line, FProperty});
+                return;
+            }
+            case TTypeKind::tkMethod:
+                ReadMethod(target, prop, line);
+                return;
+        }
+    }
+
+    static std::optional<std::size_t> FindName(const std::vector<std::string>& names, std::string_view name) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (SameIdent(names[i], name)) return i;
+        }
+        return std::nullopt;
+    }
+
+    std::int64_t ReadInteger(const TPropInfo& prop) {
+        std::int64_t value = 0;
+        if (FTok.Kind == TTokenKind::Integer) {
+            value = FTok.Int;
+            // '$80000005' is the bit pattern of a 32-bit integer, as other
+            // writers of this format store negative 32-bit values.
+            constexpr std::int64_t i32min = std::numeric_limits<std::int32_t>::min();
+            constexpr std::int64_t i32max = std::numeric_limits<std::int32_t>::max();
+            constexpr std::int64_t u32max = std::numeric_limits<std::uint32_t>::max();
+            if (FTok.Hex && prop.MinValue == i32min && prop.MaxValue == i32max && value > i32max && value <= u32max)
+                value -= u32max + 1;
+        } else if (FTok.Kind == TTokenKind::Ident && prop.Idents != nullptr) {
+            const TIdentMapEntry* found = nullptr;
+            for (const TIdentMapEntry& e : *prop.Idents) {
+                if (SameIdent(e.Name, FTok.Text)) {
+                    found = &e;
+                    break;
+                }
+            }
+            if (found == nullptr) InvalidValue(FTok.Line, "unknown identifier " + std::string(FTok.Text));
+            value = found->Value;
+        } else {
+            InvalidValue(FTok.Line, "expected an integer, found " + Describe(FTok));
+        }
+        if (value < prop.MinValue || value > prop.MaxValue) {
+            InvalidValue(FTok.Line, std::string(FTok.Text) + " is out of range (" + std::to_string(prop.MinValue) +
+                                        ".." + std::to_string(prop.MaxValue) + ")");
+        }
+        AdvancePastValue();
+        return value;
+    }
+
+    std::string ReadString() {
+        if (FTok.Kind != TTokenKind::String) InvalidValue(FTok.Line, "expected a string, found " + Describe(FTok));
+        std::string value = std::move(FTok.Str);
+        AdvancePastValue();
+        while (IsSymbol('+')) {
+            Advance();
+            if (FTok.Kind != TTokenKind::String)
+                InvalidValue(FTok.Line, "expected a string after '+', found " + Describe(FTok));
+            value += FTok.Str;
+            AdvancePastValue();
+        }
+        return value;
+    }
+
+    // The bits of the set value of `prop`. Without a property (one of an
+    // object only the program knows) any identifier or integer is an
+    // element, a ',' may end the list, and the bits are none.
+    std::int64_t ReadSet(const TPropInfo* prop) {
+        if (!IsSymbol('[')) InvalidValue(FTok.Line, "expected a set in brackets, found " + Describe(FTok));
+        Advance();
+        std::uint64_t bits = 0;
+        for (bool first = true;; first = false) {
+            if (IsSymbol(']') && (first || prop == nullptr)) break;
+            if (FTok.Kind != TTokenKind::Ident && (prop != nullptr || FTok.Kind != TTokenKind::Integer))
+                InvalidValue(FTok.Line, "expected a set element, found " + Describe(FTok));
+            if (prop != nullptr) {
+                const auto ordinal = FindName(prop->ValueNames, FTok.Text);
+                if (!ordinal || *ordinal >= 64) InvalidValue(FTok.Line, "unknown element " + std::string(FTok.Text));
+                bits |= std::uint64_t{1} << *ordinal;
+            }
+            Advance();
+            if (IsSymbol(']')) break;
+            if (!IsSymbol(',')) InvalidValue(FTok.Line, "expected ',' or ']' in the set, found " + Describe(FTok));
+            Advance();
+        }
+        AdvancePastValue();
+        return static_cast<std::int64_t>(bits);
+    }
+
+    void ReadMethod(TPersistent& target, const TPropInfo& prop, int line) {
+        if (FTok.Kind != TTokenKind::Ident) InvalidValue(FTok.Line, "expected a method name, found " + Describe(FTok));
+        if (FCheck != nullptr) {  // the program's methods are not known here
+            AdvancePastValue();
+            return;
+        }
+        const TMethodInfo* method = FRoot.ClassType().FindMethod(FTok.Text);
+        if (method == nullptr)
+            InvalidValue(FTok.Line, FRoot.ClassName() + " has no published method " + std::string(FTok.Text));
+        if (method->Signature != prop.Signature)
+            InvalidValue(FTok.Line, "method " + method->Name + " does not have the parameters of this event");
+        AdvancePastValue();
+        if (!prop.SetMethod) Fail(line, "Property " + FProperty + " is read-only");
+        try {
+            prop.SetMethod(target, method->Bind(FRoot), method->Name);
+        } catch (const std::exception& e) {
+            Fail(line, "Cannot set " + FProperty + ": " + ExceptionMessage(e));
+        }
+    }
+
+    void ResolveReferences() {
+        for (TReference& r : FReferences) {
+            FProperty = r.Property;
+            TComponent* c = nullptr;
+            const auto named = FNames.find(UpperIdent(r.Target));
+            if (!FRoot.Name().empty() && SameIdent(r.Target, FRoot.Name())) {
+                c = &FRoot;
+            } else if (named != FNames.end() && named->second != nullptr) {
+                c = named->second;
+            } else {
+                c = FRoot.FindComponent(r.Target);  // renamed through a stored Name
+            }
+            // An object only the program knows (a check without it).
+            if (c == nullptr && named != FNames.end()) continue;
+            if (c == nullptr) InvalidValue(r.Line, "component " + r.Target + " does not exist");
+            if (r.Prop->AcceptsComponent && !r.Prop->AcceptsComponent(*c))
+                InvalidValue(r.Line, r.Target + " is a " + c->ClassName() + ", which this property cannot hold");
+            if (!r.Prop->SetComponent) Fail(r.Line, "Property " + FProperty + " is read-only");
+            try {
+                r.Prop->SetComponent(*r.Instance, c);
+            } catch (const std::exception& e) {
+                Fail(r.Line, "Cannot set " + FProperty + ": " + ExceptionMessage(e));
+            }
+            r.Resolved = true;
+        }
+        FProperty.clear();
+    }
+
+    void RunLoaded() {
+        try {
+            FRoot.Loaded();
+        } catch (const std::exception& e) {
+            Fail(FRootLine, "Cannot finish loading " + FRoot.ClassName() + ": " + ExceptionMessage(e));
+        }
+        for (const TCreated& c : FCreated) {
+            try {
+                c.Component->Loaded();
+            } catch (const std::exception& e) {
+                Fail(c.Line, "Cannot finish loading " + c.Label + ": " + ExceptionMessage(e));
+            }
+        }
+    }
+
+    void Rollback() noexcept {
+        for (const TFieldInfo* f : FAssignedFields) f->Assign(FRoot, nullptr);
+        // The root outlives the failed read: it must not keep pointing at
+        // the components about to go.
+        for (const TReference& r : FReferences) {
+            if (!r.Resolved || r.Holder != &FRoot) continue;
+            try {
+                r.Prop->SetComponent(*r.Instance, nullptr);
+            } catch (...) {  // NOLINT(bugprone-empty-catch): a refusing setter keeps its value
+            }
+        }
+        // Last created first, so a component never outlives what it is nested in.
+        for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it) delete it->Component;
+        FCreated.clear();
+        FRoot.SetLoadingFlag(false);
+        FRoot.SetReadingFlag(false);
+    }
+
+    TComponent& FRoot;
+    TLexer FLexer;
+    std::string_view FSource;
+    TToken FTok;
+    int FRootLine = 1;
+    std::string FProperty;  // the property being read, as messages name it
+    std::vector<TCreated> FCreated;
+    std::vector<const TFieldInfo*> FAssignedFields;
+    std::vector<TReference> FReferences;
+    TComponent* FHolder = nullptr;
+    std::vector<TCheckWarning>* FCheck;
+    // Upper-cased name -> component of the root; null for an object whose
+    // class only the program knows (a check without it).
+    std::unordered_map<std::string, TComponent*> FNames;
+};
+
+// The class name in the header of a resource ("object Name: TClass"), or
+// empty when the text does not start with one; the read proper reports why.
+std::string RootClassName(std::string_view text) {
+    try {
+        TLexer lexer(text);
+        const TToken keyword = lexer.Next();
+        const TToken first = lexer.Next();
+        if (keyword.Kind != TTokenKind::Ident || first.Kind != TTokenKind::Ident) return {};
+        const TToken colon = lexer.Next();
+        if (colon.Kind != TTokenKind::Symbol || colon.Text != ":") return std::string(first.Text);
+        const TToken cls = lexer.Next();
+        return cls.Kind == TTokenKind::Ident ? std::string(cls.Text) : std::string();
+    } catch (const TLexError&) {
+        return {};
+    }
+}
+
+struct TRegisteredResource {
+    std::string_view Text;
+    std::string Source;
+    std::string ClassName;  // as registered, for messages
+};
+
+std::map<std::string, TRegisteredResource>& Resources() {
+    // Filled by static registrars of other translation units, so it must
+    // exist before the first of them runs.
+    static std::map<std::string, TRegisteredResource> resources;
+    return resources;
+}
+
+}  // namespace
+
+void ReadComponentResource(TComponent& root, std::string_view text, std::string_view sourceName) {
+    TResourceReader(root, text, sourceName).Read();
+}
+
+void RegisterFormResource(std::string_view className, std::string_view text, std::string_view sourceName) {
+    Resources()[UpperIdent(className)] = TRegisteredResource{text, std::string(sourceName), std::string(className)};
+}
+
+std::optional<std::string_view> FindFormResource(std::string_view className) {
+    auto& resources = Resources();
+    auto it = resources.find(UpperIdent(className));
+    if (it == resources.end()) return std::nullopt;
+    return it->second.Text;
+}
+
+void ReadRegisteredResource(TComponent& instance) {
+    if (InitInheritedComponent(instance)) return;
+    std::string known;
+    for (const auto& entry : Resources()) {
+        const TRegisteredResource& r = entry.second;
+        known += known.empty() ? "" : ", ";
+        known += r.Source.empty() ? r.ClassName : r.ClassName + " (" + r.Source + ")";
+    }
+    throw EResNotFound("No form resource for class " + instance.ClassName() +
+                       ": the program has no resource whose outer object is 'object Name: " + instance.ClassName() +
+                       "'; " + (known.empty() ? "it has no form resources at all" : "it has resources for " + known));
+}
+
+std::vector<TCheckWarning> CheckComponentResource(std::string_view text, std::string_view sourceName,
+                                                  const TClassInfo& rootClass) {
+    const TClassInfo* cls = FindClass(RootClassName(text));
+    if (cls == nullptr || cls->Factory() == nullptr) cls = &rootClass;
+    if (cls->Factory() == nullptr) throw Exception("CheckComponentResource: " + cls->Name() + " cannot be created");
+    const std::unique_ptr<TComponent> root(cls->Factory()(nullptr));
+    std::vector<TCheckWarning> warnings;
+    TResourceReader(*root, text, sourceName, &warnings).Read();
+    return warnings;
+}
+
+bool InitInheritedComponent(TComponent& instance) {
+    auto& resources = Resources();
+    auto it = resources.find(UpperIdent(instance.ClassName()));
+    if (it == resources.end()) return false;
+    ReadComponentResource(instance, it->second.Text, it->second.Source);
+    return true;
+}
+
+}  // namespace pickchar
