@@ -17,7 +17,7 @@ PICKCHAR_PACKAGES=(
   ibus ibus-anthy python3-gi dbus-x11
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   libdecor-0-dev libdecor-0-plugin-1-cairo libcanberra-dev sound-theme-freedesktop
-  sway mutter grim
+  sway mutter grim libgtk-3-dev
 )
 
 die() { printf '%s\n' "$*" >&2; exit 1; }
