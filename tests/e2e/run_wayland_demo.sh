@@ -7,12 +7,13 @@
 #     renders; Space and Shift+Space, typed characters, unlisted ones (the
 #     bell, which libcanberra cannot ring here, is said to be missing once),
 #     the caption's accelerator, Tab, Enter moving on, clicks on both pick
-#     boxes and on the check box, a double click (one step), Alt+C; the
+#     boxes and on the check box, a double click (one step), Alt+C, the
+#     hint shown below the pointer as a popup and gone when it leaves; the
 #     compositor's close request ends the program with status 0, also
 #     without options (and then nothing is written).
 #   sway, scale 2: the window is 200 x 375 in the layout and 400 x 750
-#     pixels, equal to --screenshot --scale 2, and clicks reach the same
-#     controls; the compositor killed ends the program with status 3 and
+#     pixels, equal to --screenshot --scale 2, clicks reach the same
+#     controls and the hint lies where it does at 1; the compositor killed ends the program with status 3 and
 #     a message.
 #   mutter, which draws no title bars: libdecor's frame draws one; keys and
 #     a click there, the close request ends the program with 0. Without
@@ -235,6 +236,34 @@ OnKeyUp   CheckBox1  True 1  True 2  False
 OnKeyUp   CheckBox1  True 1  True 2  False
 R
 
+# The hint: a popup against the form, 20 pixels below the pointer, until
+# the pointer leaves. sway centres a new window, on a half pixel where the
+# output's height less the window's is odd: the window is put at the
+# layout's origin first, so the pointer lies on whole pixels.
+hint_shown_below() {
+  local hx=$1 hy=$2 scale=$3 i found=""
+  for i in $(seq 40); do
+    e2e_wl_capture_window '^MainForm$' "$E2E_TMP/hint.png"
+    found=$(python3 "$check" hint "$E2E_TMP/hint.png" "$scale" 2>/dev/null) && break
+    sleep 0.1
+  done
+  [ -n "$found" ] || e2e_fail "$phase: no hint appeared with the pointer at $hx, $hy"
+  read -r l t r b <<<"$found"
+  [ "$l $t" = "$((hx + 1)) $((hy + 21))" ] ||
+    e2e_fail "$phase: the hint's fill begins at $l, $t, not at $((hx + 1)), $((hy + 21)) (the pointer at $hx, $hy)"
+  e2e_wl_park_pointer
+  for i in $(seq 40); do
+    e2e_wl_capture_window '^MainForm$' "$E2E_TMP/hint.png"
+    python3 "$check" hint "$E2E_TMP/hint.png" "$scale" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  e2e_fail "$phase: the hint stayed after the pointer left"
+}
+e2e_wl_place_window '^MainForm$'
+read -r _ l t r b <<<"$(grep '^PickChar2 ' <<<"$boxes")"
+e2e_wl_move '^MainForm$' $((l + 3)) $((t + 3))
+hint_shown_below $((l + 3)) $((t + 3)) 1
+
 close_and_wait
 all=$(python3 "$check" count "$out")
 [ "$all" -eq "$seen" ] || e2e_fail "$phase: $((all - seen)) reports more than expected at the end"
@@ -275,6 +304,10 @@ OnMouseDown CheckBox1  True 1  False 1  F...
 OnClick     CheckBox1  True 1  False 1  True
 OnMouseUp   CheckBox1  True 1  False 1  True
 R
+e2e_wl_place_window '^MainForm$'
+read -r _ l t r b <<<"$(grep '^PickChar1 ' <<<"$boxes")"
+e2e_wl_move '^MainForm$' $((l + 3)) $((t + 3))
+hint_shown_below $((l + 3)) $((t + 3)) 2
 
 e2e_wl_kill_compositor
 e2e_wait_exit "$demo_pid" 10 || e2e_fail "$phase: the demo went on after its compositor was killed"
