@@ -4,7 +4,8 @@
 # --echo-report writes (the short form of demo_check.py, as run_demo.sh).
 #   sway, scale 1: the reports at start; the window titled MainForm with
 #     the app id pickchar-demo, 200 x 375, showing what --screenshot
-#     renders; Space and Shift+Space, typed characters, unlisted ones (the
+#     renders, and what --screenshot --scale 2 renders when it is moved to
+#     an output of scale 2 (and again the first when it is moved back); Space and Shift+Space, typed characters, unlisted ones (the
 #     bell, which libcanberra cannot ring here, is said to be missing once),
 #     the caption's accelerator, Tab, Enter moving on, clicks on both pick
 #     boxes and on the check box, a double click (one step), Alt+C, the
@@ -278,6 +279,26 @@ e2e_wl_wait_window '^MainForm$' 20 >/dev/null || e2e_fail "$phase: without optio
 close_and_wait
 [ ! -s "$out" ] || e2e_fail "$phase: without --echo-report the demo wrote to standard output"
 [ ! -s "$demo_err" ] || e2e_fail "$phase: without options the demo wrote: $(cat "$demo_err")"
+
+# A window moved to an output of another scale is drawn again at that
+# scale, and back; moved, it is the active one again once focused. The
+# input helper's positions are fractions of the layout, which the second
+# output widens, so nothing after this clicks, and sway's focus must not
+# follow the pointer parked off the window.
+spawn_demo moved "$demo"
+e2e_wl_wait_window '^MainForm$' 20 >/dev/null || e2e_fail "$phase: no window titled MainForm appeared"
+sway_window() { timeout 5 swaymsg "[title=\"^MainForm\$\"] $*" >/dev/null || e2e_fail "$phase: swaymsg $* failed"; }
+timeout 5 swaymsg focus_follows_mouse no >/dev/null || e2e_fail "$phase: swaymsg focus_follows_mouse failed"
+timeout 5 swaymsg create_output >/dev/null || e2e_fail "$phase: sway made no second output"
+timeout 5 swaymsg output HEADLESS-2 resolution 1024x768 position 1024 0 scale 2 >/dev/null ||
+  e2e_fail "$phase: sway could not set up the second output"
+sway_window move container to output HEADLESS-2
+sway_window focus
+window_equal_to "$E2E_TMP/sway-moved.png" "$reference2"
+sway_window move container to output HEADLESS-1
+sway_window focus
+window_equal_to "$E2E_TMP/sway-back.png" "$reference"
+close_and_wait
 e2e_wl_kill_compositor TERM
 
 # --- sway, scale 2 -------------------------------------------------------------
