@@ -12,9 +12,12 @@
 #     hint shown below the pointer as a popup and gone when it leaves; the
 #     compositor's close request ends the program with status 0, also
 #     without options (and then nothing is written).
+#     PICKCHAR_SCALE and --scale (before it) give a window as much larger,
+#     as on X11, showing what --screenshot --scale renders.
 #   sway, scale 2: the window is 200 x 375 in the layout and 400 x 750
 #     pixels, equal to --screenshot --scale 2, clicks reach the same
-#     controls and the hint lies where it does at 1; the compositor killed ends the program with status 3 and
+#     controls and the hint lies where it does at 1; --scale 1 halves the
+#     window; the compositor killed ends the program with status 3 and
 #     a message.
 #   mutter, which draws no title bars: libdecor's frame draws one; keys and
 #     a click there, the close request ends the program with 0. Without
@@ -96,11 +99,14 @@ close_and_wait() {
 # The pictures without a display, and where the boxes are in them.
 reference="$E2E_TMP/scale1.png"
 reference2="$E2E_TMP/scale2.png"
+reference15="$E2E_TMP/scale15.png"
 env -u DISPLAY -u WAYLAND_DISPLAY LANG=C timeout 20 "$demo" --screenshot "$reference" >/dev/null ||
   e2e_fail "--screenshot failed"
 env -u DISPLAY -u WAYLAND_DISPLAY LANG=C timeout 20 "$demo" --screenshot "$reference2" --scale 2 >/dev/null ||
   e2e_fail "--screenshot --scale 2 failed"
 [ "$(identify -format '%wx%h' "$reference2")" = 400x750 ] || e2e_fail "--screenshot --scale 2 is not 400x750"
+env -u DISPLAY -u WAYLAND_DISPLAY LANG=C timeout 20 "$demo" --screenshot "$reference15" --scale 1.5 >/dev/null ||
+  e2e_fail "--screenshot --scale 1.5 failed"
 boxes=$(python3 "$check" boxes "$reference") || e2e_fail "the --screenshot picture lacks the pick boxes"
 click=(e2e_wl_click)
 dy=0
@@ -280,6 +286,23 @@ close_and_wait
 [ ! -s "$out" ] || e2e_fail "$phase: without --echo-report the demo wrote to standard output"
 [ ! -s "$demo_err" ] || e2e_fail "$phase: without options the demo wrote: $(cat "$demo_err")"
 
+# PICKCHAR_SCALE and --scale hold as on X11: a window at a scale of its own
+# on an output of 1 is that much larger, each device pixel a screen pixel.
+for run in "PICKCHAR_SCALE=1.5:300 563:$reference15" "--scale 2:400 750:$reference2"; do
+  IFS=: read -r how want picture <<<"$run"
+  if [ "${how%%=*}" = PICKCHAR_SCALE ]; then
+    spawn_demo chosen env "$how" "$demo"
+  else
+    # shellcheck disable=SC2086
+    spawn_demo chosen env PICKCHAR_SCALE=3 "$demo" $how
+  fi
+  rect=$(e2e_wl_wait_window '^MainForm$' 20) || e2e_fail "$phase, $how: no window titled MainForm appeared"
+  read -r x y width height <<<"$rect"
+  [ "$width $height" = "$want" ] || e2e_fail "$phase, $how: the window is $width x $height, not $want"
+  window_equal_to "$E2E_TMP/chosen.png" "$picture"
+  close_and_wait
+done
+
 # A window moved to an output of another scale is drawn again at that
 # scale, and back; moved, it is the active one again once focused. The
 # input helper's positions are fractions of the layout, which the second
@@ -330,6 +353,17 @@ read -r _ l t r b <<<"$(grep '^PickChar1 ' <<<"$boxes")"
 e2e_wl_move '^MainForm$' $((l + 3)) $((t + 3))
 hint_shown_below $((l + 3)) $((t + 3)) 2
 
+close_and_wait
+
+# --scale 1 on an output of 2: half as large, the compositor told the size
+# through a viewport where the buffer's sides are odd.
+spawn_demo chosen env PICKCHAR_SCALE=3 "$demo" --scale 1
+rect=$(e2e_wl_wait_window '^MainForm$' 20) || e2e_fail "$phase, --scale 1: no window titled MainForm appeared"
+read -r x y width height <<<"$rect"
+[ "$width $height" = "100 188" ] || e2e_fail "$phase, --scale 1: the window is $width x $height, not 100 x 188"
+close_and_wait
+spawn_demo scaled2 "$demo"
+e2e_wl_wait_window '^MainForm$' 20 >/dev/null || e2e_fail "$phase: no window titled MainForm appeared"
 e2e_wl_kill_compositor
 e2e_wait_exit "$demo_pid" 10 || e2e_fail "$phase: the demo went on after its compositor was killed"
 [ "$E2E_STATUS" -eq 3 ] || e2e_fail "$phase: the killed compositor ended the demo with status $E2E_STATUS, not 3"

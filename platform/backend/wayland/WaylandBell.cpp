@@ -11,8 +11,10 @@ TWaylandBell::~TWaylandBell() {
     if (FContext != nullptr) ca_context_destroy(FContext);
 }
 
+// A bell that failed once is not tried again: without a sound device each
+// try would have the sound library complain on standard error anew.
 bool TWaylandBell::Ring() {
-    if (FOpenFailed) return false;
+    if (FFailed) return false;
     if (FContext == nullptr) {
         int error = ca_context_create(&FContext);
         if (error == CA_SUCCESS) {
@@ -20,7 +22,7 @@ bool TWaylandBell::Ring() {
             error = ca_context_open(FContext);
         }
         if (error != CA_SUCCESS) {
-            FOpenFailed = true;
+            FFailed = true;
             FError = ca_strerror(error);
             return false;
         }
@@ -28,6 +30,7 @@ bool TWaylandBell::Ring() {
     const int error = ca_context_play(FContext, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "Beep",
                                       CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
     if (error == CA_SUCCESS) return true;
+    FFailed = true;
     FError = ca_strerror(error);
     return false;
 }

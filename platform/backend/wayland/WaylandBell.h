@@ -21,7 +21,8 @@ public:
     TWaylandBell(const TWaylandBell&) = delete;
     TWaylandBell& operator=(const TWaylandBell&) = delete;
 
-    // Rings the desktop's sound; false when it cannot be had.
+    // Rings the desktop's sound; false when it cannot be had (then and
+    // ever after).
     bool Ring();
     // Says once why no bell sounds: `compositor` tells what the compositor
     // lacked.
@@ -29,7 +30,7 @@ public:
 
 private:
     ca_context* FContext = nullptr;
-    bool FOpenFailed = false;
+    bool FFailed = false;
     std::string FError;
     bool FSaid = false;
 };
