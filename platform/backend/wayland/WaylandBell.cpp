@@ -1,6 +1,7 @@
 #include "platform/backend/wayland/WaylandBell.h"
 
-#include <canberra.h>
+#include "platform/backend/wayland/WaylandLibraries.h"
+
 #include <errno.h>
 
 #include <cstdio>
@@ -8,30 +9,36 @@
 namespace pickchar {
 
 TWaylandBell::~TWaylandBell() {
-    if (FContext != nullptr) ca_context_destroy(FContext);
+    if (FContext != nullptr) Canberra()->ca_context_destroy(FContext);
 }
 
 // A bell that failed once is not tried again: without a sound device each
 // try would have the sound library complain on standard error anew.
 bool TWaylandBell::Ring() {
     if (FFailed) return false;
+    const TCanberra* canberra = Canberra(&FError);
+    if (canberra == nullptr) {
+        FFailed = true;
+        return false;
+    }
     if (FContext == nullptr) {
-        int error = ca_context_create(&FContext);
+        int error = canberra->ca_context_create(&FContext);
         if (error == CA_SUCCESS) {
-            ca_context_change_props(FContext, CA_PROP_APPLICATION_NAME, program_invocation_short_name, nullptr);
-            error = ca_context_open(FContext);
+            canberra->ca_context_change_props(FContext, CA_PROP_APPLICATION_NAME, program_invocation_short_name,
+                                              nullptr);
+            error = canberra->ca_context_open(FContext);
         }
         if (error != CA_SUCCESS) {
             FFailed = true;
-            FError = ca_strerror(error);
+            FError = canberra->ca_strerror(error);
             return false;
         }
     }
-    const int error = ca_context_play(FContext, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION, "Beep",
-                                      CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
+    const int error = canberra->ca_context_play(FContext, 0, CA_PROP_EVENT_ID, "bell", CA_PROP_EVENT_DESCRIPTION,
+                                                "Beep", CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
     if (error == CA_SUCCESS) return true;
     FFailed = true;
-    FError = ca_strerror(error);
+    FError = canberra->ca_strerror(error);
     return false;
 }
 

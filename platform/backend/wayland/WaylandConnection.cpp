@@ -252,8 +252,16 @@ void TWaylandConnection::Fail() {
 
 bool TWaylandConnection::SendBuffered() {
     if (wl_display_flush(FDisplay) >= 0) return true;
-    if (errno != EAGAIN) Fail();
-    return false;
+    if (errno == EAGAIN) return false;
+    // The compositor closed the connection. What it sent before, such as
+    // the report of a protocol error, is still to be read.
+    if (errno == EPIPE) {
+        while (wl_display_prepare_read(FDisplay) != 0) {
+            if (wl_display_dispatch_pending(FDisplay) < 0) Fail();
+        }
+        wl_display_read_events(FDisplay);
+    }
+    Fail();
 }
 
 void TWaylandConnection::ReadAndDispatch(bool readable) {

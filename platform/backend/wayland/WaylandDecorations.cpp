@@ -2,13 +2,13 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <libdecor.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/backend/wayland/WaylandConnection.h"
+#include "platform/backend/wayland/WaylandLibraries.h"
 
 namespace pickchar {
 
@@ -104,49 +104,50 @@ private:
 
 class TLibdecorToplevel final : public TWaylandToplevel {
 public:
-    TLibdecorToplevel(libdecor* context, wl_surface* surface, TWaylandToplevelEvents& events,
+    TLibdecorToplevel(const TLibdecor& decor, libdecor* context, wl_surface* surface, TWaylandToplevelEvents& events,
                       const std::string& title, TSize size)
-        : FSurface(surface), FEvents(events) {
-        FFrame = libdecor_decorate(context, surface, &FrameInterface, this);
-        libdecor_frame_set_app_id(FFrame, AppId().c_str());
+        : FDecor(decor), FSurface(surface), FEvents(events) {
+        FFrame = FDecor.libdecor_decorate(context, surface, &FrameInterface, this);
+        FDecor.libdecor_frame_set_app_id(FFrame, AppId().c_str());
         SetTitle(title);
         FSize = size;
-        libdecor_frame_set_min_content_size(FFrame, size.cx, size.cy);
-        libdecor_frame_set_max_content_size(FFrame, size.cx, size.cy);
-        libdecor_frame_unset_capabilities(FFrame, LIBDECOR_ACTION_RESIZE);
-        libdecor_frame_map(FFrame);
+        FDecor.libdecor_frame_set_min_content_size(FFrame, size.cx, size.cy);
+        FDecor.libdecor_frame_set_max_content_size(FFrame, size.cx, size.cy);
+        FDecor.libdecor_frame_unset_capabilities(FFrame, LIBDECOR_ACTION_RESIZE);
+        FDecor.libdecor_frame_map(FFrame);
     }
-    ~TLibdecorToplevel() override { libdecor_frame_unref(FFrame); }
+    ~TLibdecorToplevel() override { FDecor.libdecor_frame_unref(FFrame); }
     TLibdecorToplevel(const TLibdecorToplevel&) = delete;
     TLibdecorToplevel& operator=(const TLibdecorToplevel&) = delete;
 
-    void SetTitle(const std::string& title) override { libdecor_frame_set_title(FFrame, title.c_str()); }
+    void SetTitle(const std::string& title) override { FDecor.libdecor_frame_set_title(FFrame, title.c_str()); }
     void SetSize(TSize size) override {
         if (size == FSize) return;
         FSize = size;
-        libdecor_frame_set_min_content_size(FFrame, size.cx, size.cy);
-        libdecor_frame_set_max_content_size(FFrame, size.cx, size.cy);
+        FDecor.libdecor_frame_set_min_content_size(FFrame, size.cx, size.cy);
+        FDecor.libdecor_frame_set_max_content_size(FFrame, size.cx, size.cy);
         // The frame's own parts follow the content outside a configure too.
-        libdecor_state* state = libdecor_state_new(size.cx, size.cy);
-        libdecor_frame_commit(FFrame, state, nullptr);
-        libdecor_state_free(state);
+        libdecor_state* state = FDecor.libdecor_state_new(size.cx, size.cy);
+        FDecor.libdecor_frame_commit(FFrame, state, nullptr);
+        FDecor.libdecor_state_free(state);
     }
-    xdg_surface* XdgSurface() const override { return libdecor_frame_get_xdg_surface(FFrame); }
+    xdg_surface* XdgSurface() const override { return FDecor.libdecor_frame_get_xdg_surface(FFrame); }
 
 private:
     static void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
         auto* self = static_cast<TLibdecorToplevel*>(data);
         int width = 0;
         int height = 0;
-        if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
+        const TLibdecor& decor = self->FDecor;
+        if (!decor.libdecor_configuration_get_content_size(configuration, frame, &width, &height)) width = height = 0;
         libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
-        if (!libdecor_configuration_get_window_state(configuration, &state)) state = LIBDECOR_WINDOW_STATE_NONE;
+        if (!decor.libdecor_configuration_get_window_state(configuration, &state)) state = LIBDECOR_WINDOW_STATE_NONE;
         const TSize size = self->FEvents.Configure(TSize{std::max(0, width), std::max(0, height)},
                                                    (state & LIBDECOR_WINDOW_STATE_ACTIVE) != 0);
         self->FSize = size;
-        libdecor_state* content = libdecor_state_new(size.cx, size.cy);
-        libdecor_frame_commit(frame, content, configuration);
-        libdecor_state_free(content);
+        libdecor_state* content = decor.libdecor_state_new(size.cx, size.cy);
+        decor.libdecor_frame_commit(frame, content, configuration);
+        decor.libdecor_state_free(content);
         self->FEvents.Configured();
     }
     static void Close(libdecor_frame*, void* data) { static_cast<TLibdecorToplevel*>(data)->FEvents.CloseRequested(); }
@@ -171,6 +172,7 @@ private:
         .reserved9 = nullptr,
     };
 
+    const TLibdecor& FDecor;
     wl_surface* FSurface;
     TWaylandToplevelEvents& FEvents;
     libdecor_frame* FFrame = nullptr;
@@ -217,7 +219,7 @@ bool HoldsPlugin(const std::string& folder) {
 }  // namespace
 
 TWaylandDecorations::~TWaylandDecorations() {
-    if (FLibdecor != nullptr) libdecor_unref(FLibdecor);
+    if (FLibdecor != nullptr) Libdecor()->libdecor_unref(FLibdecor);
 }
 
 std::string TWaylandDecorations::PluginFolder() {
@@ -240,7 +242,14 @@ void TWaylandDecorations::Decide() {
                       "one in " + folder + " (Debian package libdecor-0-plugin-1-cairo)");
         return;
     }
-    FLibdecor = libdecor_new(FConnection.Display(), &LibdecorInterface);
+    std::string error;
+    const TLibdecor* decor = Libdecor(&error);
+    if (decor == nullptr) {
+        FWay = TWay::None;
+        SayNoTitleBar("the compositor draws none and libdecor cannot be loaded (" + error + ")");
+        return;
+    }
+    FLibdecor = decor->libdecor_new(FConnection.Display(), &LibdecorInterface);
     FWay = FLibdecor != nullptr ? TWay::Libdecor : TWay::None;
     if (FLibdecor == nullptr) SayNoTitleBar("the compositor draws none and libdecor could not start");
 }
@@ -255,7 +264,9 @@ void TWaylandDecorations::SayNoTitleBar(const std::string& why) {
 std::unique_ptr<TWaylandToplevel> TWaylandDecorations::Create(wl_surface* surface, TWaylandToplevelEvents& events,
                                                               const std::string& title, TSize size) {
     Decide();
-    if (FWay == TWay::Libdecor) return std::make_unique<TLibdecorToplevel>(FLibdecor, surface, events, title, size);
+    if (FWay == TWay::Libdecor) {
+        return std::make_unique<TLibdecorToplevel>(*Libdecor(), FLibdecor, surface, events, title, size);
+    }
     return std::make_unique<TXdgToplevel>(*this, surface, events, title, size);
 }
 

@@ -3,8 +3,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <xkbcommon/xkbcommon.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -12,6 +10,7 @@
 
 #include "platform/backend/KeyTranslations.h"
 #include "platform/backend/wayland/WaylandConnection.h"
+#include "platform/backend/wayland/WaylandLibraries.h"
 #include "platform/backend/wayland/WaylandSeat.h"
 #include "platform/backend/wayland/WaylandWindow.h"
 
@@ -29,33 +28,34 @@ bool IsKeypadKeySym(xkb_keysym_t sym) { return sym >= XKB_KEY_KP_Space && sym <=
 
 // --- TWaylandKeymap ---------------------------------------------------------------------
 
-std::shared_ptr<TWaylandKeymap> TWaylandKeymap::Compile(xkb_context* context, std::string_view text,
-                                                        std::string& error) {
-    xkb_keymap* keymap = xkb_keymap_new_from_buffer(context, text.data(), text.size(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                    XKB_KEYMAP_COMPILE_NO_FLAGS);
+std::shared_ptr<TWaylandKeymap> TWaylandKeymap::Compile(const TXkbcommon& xkb, xkb_context* context,
+                                                        std::string_view text, std::string& error) {
+    xkb_keymap* keymap = xkb.xkb_keymap_new_from_buffer(context, text.data(), text.size(),
+                                                        XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (keymap == nullptr) {
         error = "the compositor's keymap does not compile";
         return nullptr;
     }
-    xkb_state* state = xkb_state_new(keymap);
+    xkb_state* state = xkb.xkb_state_new(keymap);
     if (state == nullptr) {
-        xkb_keymap_unref(keymap);
+        xkb.xkb_keymap_unref(keymap);
         error = "no keyboard state can be made for the compositor's keymap";
         return nullptr;
     }
-    return std::shared_ptr<TWaylandKeymap>(new TWaylandKeymap(keymap, state));
+    return std::shared_ptr<TWaylandKeymap>(new TWaylandKeymap(xkb, keymap, state));
 }
 
-TWaylandKeymap::TWaylandKeymap(xkb_keymap* keymap, xkb_state* state)
-    : FKeymap(keymap),
+TWaylandKeymap::TWaylandKeymap(const TXkbcommon& xkb, xkb_keymap* keymap, xkb_state* state)
+    : FXkb(xkb),
+      FKeymap(keymap),
       FState(state),
-      FShift(xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT)),
-      FControl(xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL)),
-      FAlt(xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_ALT)) {}
+      FShift(xkb.xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT)),
+      FControl(xkb.xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL)),
+      FAlt(xkb.xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_ALT)) {}
 
 TWaylandKeymap::~TWaylandKeymap() {
-    xkb_state_unref(FState);
-    xkb_keymap_unref(FKeymap);
+    FXkb.xkb_state_unref(FState);
+    FXkb.xkb_keymap_unref(FKeymap);
 }
 
 // The state follows the modifiers of the key looked up, which change
@@ -63,13 +63,13 @@ TWaylandKeymap::~TWaylandKeymap() {
 void TWaylandKeymap::SetMods(const TMods& mods) {
     if (mods == FMods) return;
     FMods = mods;
-    xkb_state_update_mask(FState, mods.Depressed, mods.Latched, mods.Locked, 0, 0, mods.Group);
+    FXkb.xkb_state_update_mask(FState, mods.Depressed, mods.Latched, mods.Locked, 0, 0, mods.Group);
 }
 
 TShiftState TWaylandKeymap::ShiftOf(const TMods& mods) {
     SetMods(mods);
     const auto active = [this](std::uint32_t index) {
-        return index != XKB_MOD_INVALID && xkb_state_mod_index_is_active(FState, index, XKB_STATE_MODS_EFFECTIVE) > 0;
+        return index != XKB_MOD_INVALID && FXkb.xkb_state_mod_index_is_active(FState, index, XKB_STATE_MODS_EFFECTIVE) > 0;
     };
     TShiftState shift;
     if (active(FShift)) shift.Include(ssShift);
@@ -79,9 +79,9 @@ TShiftState TWaylandKeymap::ShiftOf(const TMods& mods) {
 }
 
 std::uint32_t TWaylandKeymap::SymAtLevel(std::uint32_t keycode, std::uint32_t level) const {
-    const xkb_layout_index_t layout = xkb_state_key_get_layout(FState, keycode);
+    const xkb_layout_index_t layout = FXkb.xkb_state_key_get_layout(FState, keycode);
     const xkb_keysym_t* syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(FKeymap, keycode, layout == XKB_LAYOUT_INVALID ? 0 : layout,
+    const int count = FXkb.xkb_keymap_key_get_syms_by_level(FKeymap, keycode, layout == XKB_LAYOUT_INVALID ? 0 : layout,
                                                        level, &syms);
     return count > 0 ? syms[0] : XKB_KEY_NoSymbol;
 }
@@ -94,7 +94,7 @@ TWaylandKeymap::TLookup TWaylandKeymap::Lookup(std::uint32_t keycode, const TMod
     TLookup lookup;
     lookup.Shift = ShiftOf(mods);
     const xkb_keysym_t base = SymAtLevel(keycode, 0);
-    const xkb_keysym_t now = xkb_state_key_get_one_sym(FState, keycode);
+    const xkb_keysym_t now = FXkb.xkb_state_key_get_one_sym(FState, keycode);
     if (IsKeypadKeySym(base)) lookup.Key = KeySymVirtualKey(now);
     if (lookup.Key == 0) lookup.Key = KeySymVirtualKey(base);
     if (lookup.Key == 0) lookup.Key = KeySymVirtualKey(SymAtLevel(keycode, 1));
@@ -102,12 +102,12 @@ TWaylandKeymap::TLookup TWaylandKeymap::Lookup(std::uint32_t keycode, const TMod
     int length = 0;
     if (lookup.Shift.Contains(ssCtrl) && TypesWithoutControl(lookup.Key)) {
         // xkbcommon turns Control with these into control codes.
-        length = std::max(0, xkb_keysym_to_utf8(now, chars.data(), chars.size()) - 1);
+        length = std::max(0, FXkb.xkb_keysym_to_utf8(now, chars.data(), chars.size()) - 1);
     } else {
-        length = xkb_state_key_get_utf8(FState, keycode, chars.data(), chars.size());
+        length = FXkb.xkb_state_key_get_utf8(FState, keycode, chars.data(), chars.size());
         if (length >= static_cast<int>(chars.size())) {
             std::string big(static_cast<std::size_t>(length) + 1, '\0');
-            xkb_state_key_get_utf8(FState, keycode, big.data(), big.size());
+            FXkb.xkb_state_key_get_utf8(FState, keycode, big.data(), big.size());
             big.resize(static_cast<std::size_t>(length));
             lookup.Chars = std::move(big);
             return lookup;
@@ -117,7 +117,7 @@ TWaylandKeymap::TLookup TWaylandKeymap::Lookup(std::uint32_t keycode, const TMod
     return lookup;
 }
 
-bool TWaylandKeymap::Repeats(std::uint32_t keycode) const { return xkb_keymap_key_repeats(FKeymap, keycode) != 0; }
+bool TWaylandKeymap::Repeats(std::uint32_t keycode) const { return FXkb.xkb_keymap_key_repeats(FKeymap, keycode) != 0; }
 
 // --- TWaylandKeyboard -------------------------------------------------------------------
 
@@ -142,7 +142,7 @@ TWaylandKeyboard::~TWaylandKeyboard() {
         wl_keyboard_release(FKeyboard);
     else
         wl_keyboard_destroy(FKeyboard);
-    if (FContext != nullptr) xkb_context_unref(FContext);
+    if (FContext != nullptr) Xkbcommon()->xkb_context_unref(FContext);
 }
 
 void TWaylandKeyboard::WindowGone(TWaylandWindow& window) {
@@ -174,8 +174,12 @@ const std::shared_ptr<TWaylandKeymap>& TWaylandKeyboard::CompiledKeymap() {
     if (!FKeymapText.empty()) {
         // The text is the whole keymap: no include paths or names from the
         // environment are needed.
-        if (FContext == nullptr) FContext = xkb_context_new(static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
-        if (FContext != nullptr) FKeymap = TWaylandKeymap::Compile(FContext, FKeymapText, error);
+        const TXkbcommon* xkb = Xkbcommon(&error);
+        if (xkb != nullptr && FContext == nullptr) {
+            FContext = xkb->xkb_context_new(
+                static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+        }
+        if (FContext != nullptr) FKeymap = TWaylandKeymap::Compile(*xkb, FContext, FKeymapText, error);
     }
     if (FKeymap == nullptr) {
         FKeymapFailed = true;

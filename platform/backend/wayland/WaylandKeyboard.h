@@ -27,6 +27,8 @@ struct xkb_state;
 
 namespace pickchar {
 
+struct TXkbcommon;
+
 class TWaylandSeat;
 class TWaylandWindow;
 
@@ -47,7 +49,8 @@ public:
     };
 
     // Null, with the reason in `error`, when the text is no keymap.
-    static std::shared_ptr<TWaylandKeymap> Compile(xkb_context* context, std::string_view text, std::string& error);
+    static std::shared_ptr<TWaylandKeymap> Compile(const TXkbcommon& xkb, xkb_context* context, std::string_view text,
+                                                   std::string& error);
     ~TWaylandKeymap();
     TWaylandKeymap(const TWaylandKeymap&) = delete;
     TWaylandKeymap& operator=(const TWaylandKeymap&) = delete;
@@ -57,10 +60,11 @@ public:
     bool Repeats(std::uint32_t keycode) const;
 
 private:
-    TWaylandKeymap(xkb_keymap* keymap, xkb_state* state);
+    TWaylandKeymap(const TXkbcommon& xkb, xkb_keymap* keymap, xkb_state* state);
     void SetMods(const TMods& mods);
     std::uint32_t SymAtLevel(std::uint32_t keycode, std::uint32_t level) const;
 
+    const TXkbcommon& FXkb;
     xkb_keymap* FKeymap;
     xkb_state* FState;
     TMods FMods;

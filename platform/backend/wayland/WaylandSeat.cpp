@@ -5,6 +5,7 @@
 
 #include "platform/backend/wayland/WaylandConnection.h"
 #include "platform/backend/wayland/WaylandKeyboard.h"
+#include "platform/backend/wayland/WaylandLibraries.h"
 #include "platform/backend/wayland/WaylandTranslations.h"
 #include "platform/backend/wayland/WaylandWindow.h"
 
@@ -42,7 +43,9 @@ TWaylandSeat::TWaylandSeat(TWaylandConnection& connection, wl_seat* seat, std::u
 TWaylandSeat::~TWaylandSeat() {
     FKeyboard.reset();
     ReleasePointer();
-    for (auto& [scale, theme] : FThemes) wl_cursor_theme_destroy(theme);
+    for (auto& [scale, theme] : FThemes) {
+        if (theme != nullptr) WaylandCursor()->wl_cursor_theme_destroy(theme);
+    }
     if (FCursorSurface != nullptr) wl_surface_destroy(FCursorSurface);
     if (FVersion >= WL_SEAT_RELEASE_SINCE_VERSION)
         wl_seat_release(FSeat);
@@ -151,16 +154,19 @@ void TWaylandSeat::AxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 // --- The cursor -------------------------------------------------------------------------
 
 // XCURSOR_THEME and XCURSOR_SIZE, as every toolkit reads them; the
-// library's own cursors where no theme is installed.
+// library's own cursors where no theme is installed. Without the library
+// the compositor's cursor stays.
 wl_cursor_theme* TWaylandSeat::ThemeFor(int scale) {
     if (const auto found = FThemes.find(scale); found != FThemes.end()) return found->second;
+    const TWaylandCursor* cursors = WaylandCursor();
+    if (cursors == nullptr) return FThemes[scale] = nullptr;
     const char* name = std::getenv("XCURSOR_THEME");
     int size = 24;
     if (const char* text = std::getenv("XCURSOR_SIZE"); text != nullptr) {
         const int given = std::atoi(text);
         if (given > 0 && given <= 256) size = given;
     }
-    wl_cursor_theme* theme = wl_cursor_theme_load(name, size * scale, FConnection.Shm());
+    wl_cursor_theme* theme = cursors->wl_cursor_theme_load(name, size * scale, FConnection.Shm());
     FThemes.emplace(scale, theme);
     return theme;
 }
@@ -169,11 +175,12 @@ void TWaylandSeat::SetCursor(std::uint32_t serial) {
     const int whole = std::max(1, FPointerWindow->Geometry().BufferScale);
     wl_cursor_theme* theme = ThemeFor(whole);
     if (theme == nullptr) return;
-    wl_cursor* cursor = wl_cursor_theme_get_cursor(theme, "left_ptr");
-    if (cursor == nullptr) cursor = wl_cursor_theme_get_cursor(theme, "default");
+    const TWaylandCursor& cursors = *WaylandCursor();
+    wl_cursor* cursor = cursors.wl_cursor_theme_get_cursor(theme, "left_ptr");
+    if (cursor == nullptr) cursor = cursors.wl_cursor_theme_get_cursor(theme, "default");
     if (cursor == nullptr || cursor->image_count == 0) return;
     wl_cursor_image* image = cursor->images[0];
-    wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+    wl_buffer* buffer = cursors.wl_cursor_image_get_buffer(image);
     if (buffer == nullptr) return;
     // A buffer scale must divide the image.
     const int scale = image->width % static_cast<unsigned>(whole) == 0 && image->height % static_cast<unsigned>(whole) == 0 ? whole : 1;

@@ -160,7 +160,10 @@ std::string WaylandProtocolErrorMessage(std::string_view interfaceName, std::uin
                                         std::string_view text) {
     std::string message = "The Wayland compositor closed the connection after a protocol error: ";
     message += interfaceName.empty() ? std::string("an unknown object") : std::string(interfaceName);
-    message += "@" + std::to_string(objectId) + ", error " + std::to_string(code);
+    message += '@';
+    message += std::to_string(objectId);
+    message += ", error ";
+    message += std::to_string(code);
     if (!text.empty()) message += ": " + std::string(text);
     return message;
 }
