@@ -815,8 +815,8 @@ private:
                 break;
             }
         }
-        Fail(line, "Field " + field.Name + " of " + FRoot.ClassName() + " is left empty: the resource has no object named " +
-                       field.Name + DidYouMean(nearest));
+        Fail(line, "Field " + field.Name + " of " + FRoot.ClassName() +
+                       " is left empty: the resource has no object named " + field.Name + DidYouMean(nearest));
     }
 
     void ResolveReferences() {

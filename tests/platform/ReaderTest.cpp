@@ -340,8 +340,8 @@ TEST_F(ReaderTest, AComponentMadeBeforeTheReadFillsItsField) {
 // program lists fills the field of its name.
 TEST_F(ReaderTest, TheCheckRequiresTheFieldsOfARootItKnows) {
     const std::string resource = "object Form1: TProbeForm\n object Probe1: TMine\n end\n";
-    EXPECT_NO_THROW(CheckComponentResource(resource + " object Probe2: TProbe\n end\nend\n", "", TProbeRoot::StaticClassInfo(),
-                                           {"TMine"}));
+    EXPECT_NO_THROW(CheckComponentResource(resource + " object Probe2: TProbe\n end\nend\n", "",
+                                           TProbeRoot::StaticClassInfo(), {"TMine"}));
     try {
         CheckComponentResource(resource + "end\n", "", TProbeRoot::StaticClassInfo(), {"TMine"});
         ADD_FAILURE() << "no error";
