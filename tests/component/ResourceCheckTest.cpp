@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +48,28 @@ end
     } catch (const EReadError& e) {
         ADD_FAILURE() << e.what();
     }
+}
+
+// The checker knows the classes from the class registry, as a program
+// does: every class registered by the time a program of the layer runs,
+// with nothing to add to the checker when the layer gains one.
+TEST_F(ResourceCheck, TheCheckerKnowsEveryClassAProgramHasRegistered) {
+    std::vector<std::string> registered;
+    for (const TClassInfo* c : RegisteredClasses()) registered.push_back(c->Name());
+    std::sort(registered.begin(), registered.end());
+    std::string expected;
+    for (const std::string& name : registered) expected += (expected.empty() ? "" : ", ") + name;
+
+    std::FILE* help = popen(FORMCHECK " --help", "r");
+    ASSERT_NE(help, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, help)) > 0;) out.append(buffer, got);
+    ASSERT_EQ(pclose(help), 0) << out;
+    const std::string label = "The layer's classes: ";
+    const std::size_t at = out.find(label);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.substr(at + label.size()), expected + ".\n");
 }
 
 // A class that is neither the layer's nor the program's fails the check at
