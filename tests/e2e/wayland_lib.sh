@@ -4,10 +4,12 @@
 # name. Sourced after lib.sh (whose e2e_init, cleanup and waits it uses),
 # never run. Everything started is stopped by pid when the script ends.
 #
-#   e2e_wl_start_sway [SCALE]      a headless sway with one output, HEADLESS-1, of
+#   e2e_wl_start_sway [SCALE [no-input]]
+#                                  a headless sway with one output, HEADLESS-1, of
 #                                  1024x768 device pixels at SCALE (1), floating
-#                                  windows without borders, and the input helper;
-#                                  exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY, SWAYSOCK
+#                                  windows without borders, and the input helper
+#                                  (not with no-input); exports XDG_RUNTIME_DIR,
+#                                  WAYLAND_DISPLAY, SWAYSOCK
 #   e2e_wl_start_mutter            a headless mutter with a 1024x768 monitor, on a
 #                                  private session bus, and the input helper;
 #                                  exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY,
@@ -102,8 +104,8 @@ e2e_wl_keyup() { e2e_wl_input "keyup $1"; }
 e2e_wl_type() { e2e_wl_input "type $1"; }
 
 e2e_wl_start_sway() {
-  local scale=${1:-1} dir runtime i outputs="" as=() helper
-  e2e_require sway swaymsg grim python3
+  local scale=${1:-1} input=${2:-input} dir runtime i outputs="" as=() helper
+  e2e_require sway swaymsg python3
   # A folder and logs of its own for each compositor a test starts.
   E2E_WL_STARTS=$((E2E_WL_STARTS + 1))
   dir=$E2E_TMP/sway-$E2E_WL_STARTS
@@ -154,6 +156,7 @@ for o in json.load(sys.stdin):
   [ -n "$WAYLAND_DISPLAY" ] || e2e_fail "sway made no Wayland socket in $runtime"
   export XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY SWAYSOCK
   E2E_WL_LAYOUT=$outputs
+  [ "$input" = no-input ] && return 0
   helper=$(e2e_bin wlr_virtual_input) || exit 1
   e2e_wl_start_input "$helper" $E2E_WL_LAYOUT
 }
@@ -302,6 +305,7 @@ e2e_wl_park_pointer() {
 
 e2e_wl_capture() {
   e2e_wl_cannot_on_mutter "capture the screen here: it captures only into PipeWire screen-cast streams"
+  e2e_require grim
   timeout 10 grim -g "$1,$2 ${3}x$4" "$5" 2>"$E2E_TMP/grim.err" ||
     e2e_fail "grim could not capture $3x$4 at $1,$2: $(cat "$E2E_TMP/grim.err")"
 }
