@@ -127,6 +127,8 @@ int RunInputCommands(TVirtualInput& input, std::FILE* in, std::FILE* out) {
     std::size_t capacity = 0;
     ssize_t length = 0;
     int status = 0;
+    std::fprintf(out, "ready\n");
+    std::fflush(out);
     while ((length = getline(&buffer, &capacity, in)) >= 0) {
         std::string line(buffer, static_cast<std::size_t>(length));
         if (!line.empty() && line.back() == '\n') line.pop_back();

@@ -103,6 +103,15 @@ e2e_wl_keydown() { e2e_wl_input "keydown $1"; }
 e2e_wl_keyup() { e2e_wl_input "keyup $1"; }
 e2e_wl_type() { e2e_wl_input "type $1"; }
 
+# Records process $2 as the compositor $1, stopped at the end; out of the
+# job table, so that killing it is not reported as a job's end.
+e2e_wl_own_compositor() {
+  E2E_WL_COMPOSITOR=$1
+  E2E_WL_COMPOSITOR_PID=$2
+  disown "$2"
+  E2E_PIDS+=("$2")
+}
+
 e2e_wl_start_sway() {
   local scale=${1:-1} input=${2:-input} dir runtime i outputs="" as=() helper
   e2e_require sway swaymsg python3
@@ -132,11 +141,7 @@ EOF
   env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     "${as[@]}" sway -c "$dir/config" >"$dir.out" 2>"$dir.err" </dev/null &
-  E2E_WL_COMPOSITOR_PID=$!
-  # Out of the job table, so that killing it is not reported as a job's end.
-  disown "$E2E_WL_COMPOSITOR_PID"
-  E2E_PIDS+=("$E2E_WL_COMPOSITOR_PID")
-  E2E_WL_COMPOSITOR=sway
+  e2e_wl_own_compositor sway $!
   # Ready once its IPC answers with the output configured.
   for i in $(seq 200); do
     kill -0 "$E2E_WL_COMPOSITOR_PID" 2>/dev/null || e2e_fail "sway did not start"
@@ -181,10 +186,7 @@ EOF
     XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" GSETTINGS_BACKEND=keyfile \
     mutter --headless --wayland --no-x11 --virtual-monitor 1024x768 --wayland-display=wayland-e2e \
     >"$dir.out" 2>"$dir.err" </dev/null &
-  E2E_WL_COMPOSITOR_PID=$!
-  disown "$E2E_WL_COMPOSITOR_PID"
-  E2E_PIDS+=("$E2E_WL_COMPOSITOR_PID")
-  E2E_WL_COMPOSITOR=mutter
+  e2e_wl_own_compositor mutter $!
   for i in $(seq 200); do
     kill -0 "$E2E_WL_COMPOSITOR_PID" 2>/dev/null || e2e_fail "mutter did not start"
     owned=$(timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
