@@ -95,12 +95,10 @@ e2e_wl_input() {
 
 # Fails naming the missing tools and the Debian packages that have them.
 e2e_wl_require() {
-  local missing=() tool
-  for tool in "$@"; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  e2e_fail "missing tools: ${missing[*]} (Debian packages sway, grim, mutter, dbus-bin, python3, util-linux; scripts/test installs them)"
+  local missing
+  missing=$(e2e_missing_tools "$@")
+  [ -z "$missing" ] ||
+    e2e_fail "missing tools: $(echo $missing) (Debian packages sway, grim, mutter, dbus-bin, python3, util-linux; scripts/test installs them)"
 }
 
 e2e_wl_key() {
