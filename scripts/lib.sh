@@ -15,6 +15,7 @@ PICKCHAR_PACKAGES=(
   libglib2.0-dev libatk1.0-dev libatk-bridge2.0-dev
   at-spi2-core dbus-daemon dbus-bin python3-pyatspi procps
   ibus ibus-anthy python3-gi dbus-x11
+  libwayland-dev libwayland-bin libxkbcommon-dev sway grim mutter libgtk-3-dev
 )
 
 die() { printf '%s\n' "$*" >&2; exit 1; }
