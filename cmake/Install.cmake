@@ -34,7 +34,8 @@ install(TARGETS pickchar_a11y LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pickch
 # The rest stays inside the project: the text engine and its cache, the file
 # writer, the backends' wait sources and message window, the X11 and Wayland
 # backends' own files (all but their fronts and X11Translations.h), the
-# accessibility bridge's own files (all of a11y/ but Accessibility.h), the
+# form's sink of its window's events, the accessibility bridge's own files
+# (all of a11y/ but Accessibility.h), the
 # pick box's paint geometry and its descriptions for assistive technology,
 # and the tests' choice-list checker.
 set(_pickchar_public_headers
@@ -58,8 +59,18 @@ set(_pickchar_public_headers
   platform/backend/x11/X11Translations.h
   platform/backend/wayland/WaylandBackend.h
   platform/controls/Controls.h
+  platform/controls/Control.h
+  platform/controls/WinControl.h
+  platform/controls/CustomControl.h
+  platform/controls/GraphicControl.h
   platform/controls/StdCtrls.h
+  platform/controls/Alignment.h
+  platform/controls/Label.h
+  platform/controls/CheckBox.h
   platform/controls/Forms.h
+  platform/controls/Form.h
+  platform/controls/HintWindow.h
+  platform/controls/Application.h
   platform/controls/Menus.h
   platform/controls/Sound.h
   platform/controls/HeadlessDriver.h

@@ -361,6 +361,11 @@ void TPickChar::SetSelectStr(const std::string& value) {
     if (raised) std::rethrow_exception(raised);
 }
 
+const std::string& TPickChar::Items(TChar key) const {
+    static const std::string unlisted;
+    return Listed(key) ? Item(key) : unlisted;
+}
+
 void TPickChar::StoreItem(TChar key, const std::string& text) {
     if (!IsKey(key)) {
         RaisePickCharError(TMessageId::InvalidChar, {Name(), std::string(1, static_cast<char>(key))});

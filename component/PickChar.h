@@ -125,6 +125,11 @@ public:
     void SetSelChar(TChar value);
     const std::string& SelectStr() const { return FSelectStr; }
     void SetSelectStr(const std::string& value);
+    // The description of a character as the list holds it (trimmed, "Medium"
+    // for 'M' in "S : Small, M : Medium"); empty for a character the list
+    // does not hold. SelItem is the one of SelChar, which the box shows.
+    const std::string& Items(TChar key) const;
+    const std::string& SelItem() const { return Items(FSelChar); }
 
     bool Checked() const { return GetChecked(); }
 
@@ -211,6 +216,7 @@ private:
     // One step forward and one OnClick, as the caption's accelerator takes
     // them; also the accessible action.
     void StepAsAccelerator();
+    // The entry of a character of '!'..'~'.
     std::string& Item(TChar key) { return FItems[static_cast<std::size_t>(key - '!')]; }
     const std::string& Item(TChar key) const { return FItems[static_cast<std::size_t>(key - '!')]; }
 };

@@ -1,9 +1,10 @@
 // Fuzz target: any bytes read as a form resource into a fresh form.
 //
-// The form publishes the fields and handlers of the demonstration's main
-// form, so its resource reads here once its class name is TFuzzForm, and
-// event binding, field assignment and the OnClick that Loaded fires are all
-// reached. A read ends in a tree whose pick boxes keep their invariants, or
+// The form publishes the handlers of the demonstration's main form, so its
+// resource reads here once its class name is TFuzzForm, and event binding
+// and the OnClick that Loaded fires are reached. A resource of a
+// TFuzzFieldsForm reads into a form that publishes the main form's fields
+// too, which its resource must fill. A read ends in a tree whose pick boxes keep their invariants, or
 // in EReadError with nothing left behind; any other exception is a fault.
 // A form that was read is then shown on the headless backend, driven by a
 // few inputs, painted, and written back, and what was written must read
@@ -38,11 +39,7 @@ public:
     static const TClassInfo& StaticClassInfo() {
         static const TClassInfo info =
             TClassInfo::Of<TFuzzForm>("TFuzzForm", &TForm::StaticClassInfo(), [](TClassBuilder<TFuzzForm>& b) {
-                b.Field("Label1", &TFuzzForm::Label1)
-                    .Field("PickChar1", &TFuzzForm::PickChar1)
-                    .Field("PickChar2", &TFuzzForm::PickChar2)
-                    .Field("CheckBox1", &TFuzzForm::CheckBox1)
-                    .Method("PickCharClick", &TFuzzForm::PickCharClick)
+                b.Method("PickCharClick", &TFuzzForm::PickCharClick)
                     .Method("PickCharKeyDown", &TFuzzForm::PickCharKeyDown)
                     .Method("PickCharKeyUp", &TFuzzForm::PickCharKeyUp)
                     .Method("PickCharMouseDown", &TFuzzForm::PickCharMouseDown)
@@ -52,19 +49,15 @@ public:
     }
     const TClassInfo& ClassType() const override { return StaticClassInfo(); }
 
-    TLabel* Label1 = nullptr;
-    TPickChar* PickChar1 = nullptr;
-    TPickChar* PickChar2 = nullptr;
-    TCheckBox* CheckBox1 = nullptr;
-
     // Loaded fires OnClick while later components are still loading, so the
     // handler touches the tree the way a program's handler would.
     void PickCharClick(TObject* Sender) {
         ++Clicks;
-        if (Label1 == nullptr) return;
+        auto* label = dynamic_cast<TLabel*>(FindComponent("Label1"));
+        if (label == nullptr) return;
         if (auto* box = dynamic_cast<TPickChar*>(Sender)) {
-            Label1->SetCaption("SelChar " + std::string(1, static_cast<char>(box->SelChar())) +
-                               (box->Checked() ? " True" : " False"));
+            label->SetCaption("SelChar " + std::string(1, static_cast<char>(box->SelChar())) +
+                              (box->Checked() ? " True" : " False"));
         }
     }
     void PickCharKeyDown(TObject*, TWord&, TShiftState) { ++Clicks; }
@@ -74,6 +67,33 @@ public:
 
     int Clicks = 0;
 };
+
+class TFuzzFieldsForm : public TFuzzForm {
+public:
+    using TFuzzForm::TFuzzForm;
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info = TClassInfo::Of<TFuzzFieldsForm>(
+            "TFuzzFieldsForm", &TFuzzForm::StaticClassInfo(), [](TClassBuilder<TFuzzFieldsForm>& b) {
+                b.Field("Label1", &TFuzzFieldsForm::Label1)
+                    .Field("PickChar1", &TFuzzFieldsForm::PickChar1)
+                    .Field("PickChar2", &TFuzzFieldsForm::PickChar2)
+                    .Field("CheckBox1", &TFuzzFieldsForm::CheckBox1);
+            });
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    TLabel* Label1 = nullptr;
+    TPickChar* PickChar1 = nullptr;
+    TPickChar* PickChar2 = nullptr;
+    TCheckBox* CheckBox1 = nullptr;
+};
+
+// A form of the class the resource names, of the two.
+std::unique_ptr<TFuzzForm> MakeForm(std::string_view text) {
+    if (SameIdent(ResourceClassName(text), "TFuzzFieldsForm")) return std::make_unique<TFuzzFieldsForm>(nullptr);
+    return std::make_unique<TFuzzForm>(nullptr);
+}
 
 [[noreturn]] void Fault(const std::string& what) {
     std::fprintf(stderr, "fuzz_form_reader: %s\n", what.c_str());
@@ -100,7 +120,9 @@ void CheckTree(const TFuzzForm& form) {
 void CheckRolledBack(const TFuzzForm& form, const EReadError& e, int lines) {
     if (form.ComponentCount() != 0)
         Fault("a failed read left " + std::to_string(form.ComponentCount()) + " components: " + e.Message());
-    if (form.Label1 != nullptr || form.PickChar1 != nullptr || form.PickChar2 != nullptr || form.CheckBox1 != nullptr)
+    const auto* fields = dynamic_cast<const TFuzzFieldsForm*>(&form);
+    if (fields != nullptr && (fields->Label1 != nullptr || fields->PickChar1 != nullptr ||
+                              fields->PickChar2 != nullptr || fields->CheckBox1 != nullptr))
         Fault("a failed read left a field pointing at a freed component: " + e.Message());
     if (form.ActiveControl() != nullptr) Fault("a failed read left ActiveControl set: " + e.Message());
     if (InState(form)) Fault("a failed read left the form loading or reading: " + e.Message());
@@ -146,7 +168,7 @@ void CheckWrittenBack(TFuzzForm& form) {
     } catch (const std::exception& e) {
         Fault(std::string("a form that was read cannot be written: ") + e.what());
     }
-    auto again = std::make_unique<TFuzzForm>(nullptr);
+    auto again = MakeForm(written);
     try {
         ReadComponentResource(*again, written, "written.dfm");
     } catch (const std::exception& e) {
@@ -167,12 +189,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace pickchar;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // CR, LF and CR LF each end a line.
     int lines = 1;
-    for (const char c : text) lines += c == '\n' ? 1 : 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        lines += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ? 1 : 0;
+    }
 
     // PICKCHAR_FUZZ_VERBOSE=1 prints each outcome, to see what a seed reaches.
     static const bool verbose = std::getenv("PICKCHAR_FUZZ_VERBOSE") != nullptr;
-    auto form = std::make_unique<TFuzzForm>(nullptr);
+    std::unique_ptr<TFuzzForm> form = MakeForm(text);
     bool read = false;
     try {
         ReadComponentResource(*form, text, "fuzz.dfm");

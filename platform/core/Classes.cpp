@@ -274,6 +274,8 @@ void RegisterClass(const TClassInfo& info) {
     classes.push_back(&info);
 }
 
+const std::vector<const TClassInfo*>& RegisteredClasses() { return Registry(); }
+
 const TClassInfo* FindClass(std::string_view name) {
     for (const TClassInfo* c : Registry()) {
         if (SameIdent(c->Name(), name)) return c;

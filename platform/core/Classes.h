@@ -188,6 +188,8 @@ public:
     const TPropInfo* FindProperty(std::string_view name) const;
     const TMethodInfo* FindMethod(std::string_view name) const;
     const TFieldInfo* FindField(std::string_view name) const;
+    // The fields this class declares, not its bases', in declaration order.
+    const std::vector<TFieldInfo>& Fields() const { return FFields; }
     // A property that this class or a base declared for descendants to publish.
     const TPropInfo* FindPublishable(std::string_view name) const;
 
@@ -313,6 +315,8 @@ PICKCHAR_API bool IsValidIdent(std::string_view name);
 PICKCHAR_API void RegisterClass(const TClassInfo& info);
 // The registered class of that name (ASCII case ignored), or null.
 PICKCHAR_API const TClassInfo* FindClass(std::string_view name);
+// Every registered class, in the order of their first registration.
+PICKCHAR_API const std::vector<const TClassInfo*>& RegisteredClasses();
 
 // ---------------------------------------------------------------------------
 // TClassBuilder: declares the published members of class C.

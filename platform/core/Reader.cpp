@@ -1,10 +1,12 @@
 #include "platform/core/Reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,49 @@ std::string Quoted(std::string_view s) {
     r.reserve(s.size() + 2);
     r.append(1, '\'').append(s).append(1, '\'');
     return r;
+}
+
+// Edits (insertions, deletions, changes, swaps of neighbours) from `a` to
+// `b`, ASCII case ignored.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    auto same = [](char x, char y) {
+        return UpCase(static_cast<unsigned char>(x)) == UpCase(static_cast<unsigned char>(y));
+    };
+    // Three rows of the table: two back, one back, this one.
+    std::vector<std::size_t> before(b.size() + 1), last(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) last[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t change = last[j - 1] + (same(a[i - 1], b[j - 1]) ? 0 : 1);
+            row[j] = std::min({last[j] + 1, row[j - 1] + 1, change});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1]))
+                row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        std::swap(before, last);
+        std::swap(last, row);
+    }
+    return last[b.size()];
+}
+
+// The candidate nearest to `name` when it is near enough to be a slip of
+// the keyboard (an edit for every three letters), the first of equals;
+// else empty.
+std::string NearestName(std::string_view name, const std::vector<std::string_view>& candidates) {
+    std::string_view best;
+    std::size_t bestDistance = std::max<std::size_t>(1, name.size() / 3) + 1;
+    for (const std::string_view c : candidates) {
+        const std::size_t d = EditDistance(name, c);
+        if (d < bestDistance) {
+            best = c;
+            bestDistance = d;
+        }
+    }
+    return std::string(best);
+}
+
+std::string DidYouMean(const std::string& nearest) {
+    return nearest.empty() ? std::string() : " (did you mean " + nearest + "?)";
 }
 
 // --- Lexer ------------------------------------------------------------------
@@ -101,10 +146,11 @@ private:
         return -1;
     }
 
+    // CR, LF and CR LF each end a line, as editors of every system save them.
     void SkipBlanks() {
         while (FPos < FText.size()) {
             const char c = FText[FPos];
-            if (c == '\n')
+            if (c == '\n' || (c == '\r' && (FPos + 1 == FText.size() || FText[FPos + 1] != '\n')))
                 ++FLine;
             else if (c != ' ' && c != '\t' && c != '\r')
                 break;
@@ -244,23 +290,31 @@ std::string Describe(const TToken& t) {
 
 // --- Reader -----------------------------------------------------------------
 
+// A check without the program (CheckComponentResource): the component
+// classes the program says are its own, and the warnings found.
+struct TCheckMode {
+    const std::vector<std::string>& ProgramClasses;
+    std::vector<TCheckWarning>& Warnings;
+    std::unordered_set<std::string> Warned;  // upper-cased classes warned about
+};
+
 class TResourceReader {
 public:
-    // With `check`, a check without the program (CheckComponentResource),
-    // which collects its warnings there.
-    TResourceReader(TComponent& root, std::string_view text, std::string_view source,
-                    std::vector<TCheckWarning>* check = nullptr)
+    TResourceReader(TComponent& root, std::string_view text, std::string_view source, TCheckMode* check = nullptr)
         : FRoot(root), FLexer(text), FSource(source), FCheck(check) {}
 
     void Read() {
         try {
             for (int i = 0; i < FRoot.ComponentCount(); ++i) {
                 TComponent* c = FRoot.Components(i);
-                if (!c->Name().empty()) FNames.emplace(UpperIdent(c->Name()), c);
+                if (c->Name().empty()) continue;
+                FNames.emplace(UpperIdent(c->Name()), c);
+                FEarlier.insert(c);
             }
             Advance();
             if (FTok.Kind == TTokenKind::Eof) Fail(FTok.Line, "The form resource is empty");
             ReadRoot();
+            CheckFields();
             ResolveReferences();
             RunLoaded();
         } catch (...) {
@@ -354,6 +408,8 @@ private:
         // A check reads into a stand-in for the program's own class.
         if (FCheck == nullptr && !SameIdent(h.ClassName, FRoot.ClassName()))
             Fail(h.Line, "The resource describes a " + h.ClassName + ", not a " + FRoot.ClassName());
+        if (FCheck != nullptr && !IsProgramClass(h.ClassName) && FindClass(h.ClassName) == nullptr)
+            Fail(h.Line, UnknownClass(h.ClassName));
         if (!h.Name.empty()) {
             try {
                 FRoot.SetName(h.Name);
@@ -397,12 +453,12 @@ private:
         if (!IsKeyword("object"))
             Fail(FTok.Line, Quoted(FTok.Text) + " objects are not supported here; nested objects must use 'object'");
         THeader h = ReadHeader();
-        const TClassInfo* cls = FindClass(h.ClassName);
-        if (cls == nullptr && FCheck != nullptr) {
-            SkipUnknownObject(parent, h, depth);
+        if (FCheck != nullptr && IsProgramClass(h.ClassName)) {
+            SkipProgramObject(parent, h, depth);
             return;
         }
-        if (cls == nullptr) Fail(h.Line, "Class " + h.ClassName + " not found");
+        const TClassInfo* cls = FindClass(h.ClassName);
+        if (cls == nullptr) Fail(h.Line, UnknownClass(h.ClassName));
         if (cls->Factory() == nullptr) Fail(h.Line, "Class " + h.ClassName + " cannot be created from a form resource");
         std::string key = UpperIdent(h.Name);
         if (!h.Name.empty() && FNames.count(key) != 0) Fail(h.Line, "A component named " + h.Name + " already exists");
@@ -423,6 +479,7 @@ private:
         }
         if (!h.Name.empty()) {
             FNames.emplace(std::move(key), c);
+            FObjects.push_back({h.Name, h.Line});
             if (const TFieldInfo* field = FRoot.ClassType().FindField(h.Name)) {
                 if (!field->Assign(FRoot, c))
                     Fail(h.Line, "Field " + field->Name + " of " + FRoot.ClassName() + " cannot hold a " + h.ClassName);
@@ -434,17 +491,39 @@ private:
         ReadBody(*c, FCreated.back().Label, h, depth);
     }
 
-    // An object whose class only the program knows: its properties are
+    bool IsProgramClass(std::string_view name) const {
+        return std::any_of(FCheck->ProgramClasses.begin(), FCheck->ProgramClasses.end(),
+                           [&](const std::string& c) { return SameIdent(c, name); });
+    }
+
+    // Says what the class is not, and the known class it may be a slip for.
+    std::string UnknownClass(const std::string& name) const {
+        std::vector<std::string_view> known;
+        for (const TClassInfo* c : RegisteredClasses()) known.push_back(c->Name());
+        if (FCheck == nullptr) return "Class " + name + " not found" + DidYouMean(NearestName(name, known));
+        for (const std::string& c : FCheck->ProgramClasses) known.push_back(c);
+        return "Class " + name +
+               " is neither a class of the component layer nor one of the program's own that the build lists "
+               "(CLASSES of pickchar_add_form_resources)" +
+               DidYouMean(NearestName(name, known));
+    }
+
+    // An object of a class the program says is its own: its properties are
     // parsed, not checked, and its own objects are checked as if they stood
-    // in its parent.
-    void SkipUnknownObject(TComponent& parent, const THeader& h, int depth) {
+    // in its parent. The program's class wins over one of the layer's of
+    // the same name, as its registration replaces the layer's.
+    void SkipProgramObject(TComponent& parent, const THeader& h, int depth) {
         const std::string label = h.Name.empty() ? h.ClassName : h.Name;
-        FCheck->push_back({h.Line, "Class " + h.ClassName + " is not known to the checker; the properties of " +
-                                       label + " are checked when the program runs"});
+        if (FindClass(h.ClassName) != nullptr && FCheck->Warned.insert(UpperIdent(h.ClassName)).second) {
+            FCheck->Warnings.push_back(
+                {h.Line, "Class " + h.ClassName + " is one of the component layer's, and the program lists it as "
+                         "its own: its objects, " + label + " first, are checked when the program runs"});
+        }
         if (!h.Name.empty()) {
             std::string key = UpperIdent(h.Name);
             if (FNames.count(key) != 0) Fail(h.Line, "A component named " + h.Name + " already exists");
             FNames.emplace(std::move(key), nullptr);
+            FObjects.push_back({h.Name, h.Line});
         }
         while (FTok.Kind == TTokenKind::Ident && !AtObject() && !IsKeyword("end")) SkipProperty(label);
         while (AtObject()) ReadChild(parent, depth + 1);
@@ -699,6 +778,47 @@ private:
         }
     }
 
+    // Every field the root's class declares for the reader must name a
+    // component of the root once the tree is read, so that no handler meets
+    // a null pointer. A component an earlier read made (the resource of a
+    // base class, read by its constructor) fills a field too, and is bound
+    // to it here, as the reader binds those it creates. In a check, an
+    // object of a class only the program knows fills the field of its name.
+    void CheckFields() {
+        std::vector<const TClassInfo*> classes;
+        for (const TClassInfo* c = &FRoot.ClassType(); c != nullptr; c = c->Parent()) classes.push_back(c);
+        for (auto c = classes.rbegin(); c != classes.rend(); ++c) {  // base classes first
+            for (const TFieldInfo& field : (*c)->Fields()) {
+                const auto named = FNames.find(UpperIdent(field.Name));
+                if (named == FNames.end()) MissingField(field);
+                TComponent* component = named->second;
+                if (FEarlier.count(component) == 0) continue;
+                if (!field.Assign(FRoot, component))
+                    Fail(FRootLine, "Field " + field.Name + " of " + FRoot.ClassName() + " cannot hold a " +
+                                        component->ClassName());
+            }
+        }
+    }
+
+    // Names the field and the object of the resource it was most likely
+    // meant for, at that object's line.
+    [[noreturn]] void MissingField(const TFieldInfo& field) const {
+        std::vector<std::string_view> spare;  // the names no field takes
+        for (const TNamedObject& o : FObjects) {
+            if (FRoot.ClassType().FindField(o.Name) == nullptr) spare.push_back(o.Name);
+        }
+        const std::string nearest = NearestName(field.Name, spare);
+        int line = FRootLine;
+        for (const TNamedObject& o : FObjects) {
+            if (!nearest.empty() && o.Name == nearest) {
+                line = o.Line;
+                break;
+            }
+        }
+        Fail(line, "Field " + field.Name + " of " + FRoot.ClassName() +
+                       " is left empty: the resource has no object named " + field.Name + DidYouMean(nearest));
+    }
+
     void ResolveReferences() {
         for (TReference& r : FReferences) {
             FProperty = r.Property;
@@ -770,15 +890,22 @@ private:
     std::vector<const TFieldInfo*> FAssignedFields;
     std::vector<TReference> FReferences;
     TComponent* FHolder = nullptr;
-    std::vector<TCheckWarning>* FCheck;
+    TCheckMode* FCheck;
     // Upper-cased name -> component of the root; null for an object whose
     // class only the program knows (a check without it).
     std::unordered_map<std::string, TComponent*> FNames;
+    // The named components the root had before this read.
+    std::unordered_set<const TComponent*> FEarlier;
+    struct TNamedObject {
+        std::string Name;
+        int Line;
+    };
+    std::vector<TNamedObject> FObjects;  // the resource's named objects, in order
 };
 
-// The class name in the header of a resource ("object Name: TClass"), or
-// empty when the text does not start with one; the read proper reports why.
-std::string RootClassName(std::string_view text) {
+}  // namespace
+
+std::string ResourceClassName(std::string_view text) {
     try {
         TLexer lexer(text);
         const TToken keyword = lexer.Next();
@@ -792,6 +919,8 @@ std::string RootClassName(std::string_view text) {
         return {};
     }
 }
+
+namespace {
 
 struct TRegisteredResource {
     std::string_view Text;
@@ -837,13 +966,18 @@ void ReadRegisteredResource(TComponent& instance) {
 }
 
 std::vector<TCheckWarning> CheckComponentResource(std::string_view text, std::string_view sourceName,
-                                                  const TClassInfo& rootClass) {
-    const TClassInfo* cls = FindClass(RootClassName(text));
+                                                  const TClassInfo& rootClass,
+                                                  const std::vector<std::string>& programClasses) {
+    const std::string rootName = ResourceClassName(text);
+    const bool programs = std::any_of(programClasses.begin(), programClasses.end(),
+                                      [&](const std::string& c) { return SameIdent(c, rootName); });
+    const TClassInfo* cls = programs ? nullptr : FindClass(rootName);
     if (cls == nullptr || cls->Factory() == nullptr) cls = &rootClass;
     if (cls->Factory() == nullptr) throw Exception("CheckComponentResource: " + cls->Name() + " cannot be created");
     const std::unique_ptr<TComponent> root(cls->Factory()(nullptr));
     std::vector<TCheckWarning> warnings;
-    TResourceReader(*root, text, sourceName, &warnings).Read();
+    TCheckMode check{programClasses, warnings, {}};
+    TResourceReader(*root, text, sourceName, &check).Read();
     return warnings;
 }
 

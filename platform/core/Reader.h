@@ -45,7 +45,10 @@ public:
 // and the nested objects are created owned by the root and nested through
 // SetParentComponent. After the tree is read, component references are
 // resolved and Loaded runs for the root and then for each new component in
-// creation order. On any error the components created so far are freed, the
+// creation order. Before that, every field that the root's class (or a base)
+// declares for the reader must name a component of the root, made by this
+// read or an earlier one (a base class's resource); the message of one that
+// does not names the resource's object nearest to it. On any error the components created so far are freed, the
 // root's fields that pointed at them are reset to null, the root's loading
 // and reading flags are cleared, and EReadError is raised.
 PICKCHAR_API void ReadComponentResource(TComponent& root, std::string_view text, std::string_view sourceName = {});
@@ -65,6 +68,10 @@ PICKCHAR_API bool InitInheritedComponent(TComponent& instance);
 // resources the program has, when there is none.
 PICKCHAR_API void ReadRegisteredResource(TComponent& instance);
 
+// The class name in the header of a resource ("object Name: TClass"), under
+// which it is registered; empty when the text does not start with one.
+PICKCHAR_API std::string ResourceClassName(std::string_view text);
+
 // A doubt that checking a resource without its program leaves.
 struct PICKCHAR_API TCheckWarning {
     int Line = 0;
@@ -73,16 +80,20 @@ struct PICKCHAR_API TCheckWarning {
 
 // Checks the form resource `text` as the build does, without the program it
 // belongs to: it is read as ReadComponentResource reads it, with the classes
-// registered in this process, into a fresh root that is freed again. The
-// root is an instance of its own class when that is registered and
-// creatable, else of `rootClass` (the program's form class is not known
-// here, so a form resource is checked as a TForm). Nested objects of
-// classes that are not registered are parsed but not checked, each with a
-// warning, and event values are not looked up, as the program's methods are
-// not known either. Raises EReadError with the message the program would
-// give; returns the warnings.
+// registered in this process, into a fresh root that is freed again.
+// `programClasses` names the component classes of the program's own (its
+// form class among them), which are not known here: the root is an
+// instance of its own class when that is registered and not the program's,
+// else of `rootClass` (a form resource is checked as a TForm); nested
+// objects of the program's classes are parsed but not checked. A class that
+// is neither registered nor the program's is a fault. Event values are not
+// looked up, as the program's methods are not known either. Raises
+// EReadError with the message the program would give; returns the
+// warnings: a class the program lists that is also registered (its objects
+// are left to the run, once for each such class).
 PICKCHAR_API std::vector<TCheckWarning> CheckComponentResource(std::string_view text,
                                                                std::string_view sourceName,
-                                                               const TClassInfo& rootClass);
+                                                               const TClassInfo& rootClass,
+                                                               const std::vector<std::string>& programClasses = {});
 
 }  // namespace pickchar

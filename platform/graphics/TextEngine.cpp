@@ -44,9 +44,9 @@ constexpr int FloorPixels(long long units) { return ClampToInt(units >> 10); }
 
 // Pango sums the widths and positions of one glyph string in int, in
 // units of 1/1024 pixel, so a piece of a line wider than about two million
-// pixels would wrap inside it. A wider piece is split in two at a
-// character and each half shaped alone, which at most loses a kerning pair
-// or a ligature at the split of a text far wider than any screen.
+// pixels would wrap inside it. A wider item is shaped whole and its glyphs
+// cut into pieces at cluster starts, each piece at most this wide but for
+// a single cluster wider still.
 constexpr long long MaxPieceUnits = 1LL << 30;
 
 const char* LanguageFor(TFontCharset charset) {
@@ -423,30 +423,60 @@ long long WidthOf(const PangoGlyphString& glyphs) {
     return width;
 }
 
-// Shapes one item into pieces at the end of the line, splitting it while
-// a piece would be wider than MaxPieceUnits; `x` is where the next piece starts.
+// The glyphs [first, last) of a shaped item, with the part of the item
+// they stand for: in logical order the clusters from the one of `first`
+// (right to left, of last - 1) to the next one's start.
+TShapedLine::TPiece CutPiece(const std::string& text, const PangoItem& item, const PangoGlyphString& glyphs, int first,
+                             int last) {
+    const bool rtl = (item.analysis.level % 2) != 0;
+    const int begin = glyphs.log_clusters[rtl ? last - 1 : first];
+    const int after = rtl ? (first > 0 ? glyphs.log_clusters[first - 1] : item.length)
+                          : (last < glyphs.num_glyphs ? glyphs.log_clusters[last] : item.length);
+    PangoItem* part = pango_item_copy(const_cast<PangoItem*>(&item));  // Pango only reads it
+    part->offset = item.offset + begin;
+    part->length = after - begin;
+    part->num_chars = static_cast<int>(g_utf8_strlen(text.data() + part->offset, part->length));
+    PangoGlyphString* partGlyphs = pango_glyph_string_new();
+    pango_glyph_string_set_size(partGlyphs, last - first);
+    std::copy(glyphs.glyphs + first, glyphs.glyphs + last, partGlyphs->glyphs);
+    for (int g = first; g < last; ++g) partGlyphs->log_clusters[g - first] = glyphs.log_clusters[g] - begin;
+    return TShapedLine::TPiece{part, partGlyphs, 0, 0};
+}
+
+// Shapes one item, once, into pieces at the end of the line, cutting its
+// glyphs where a piece would grow wider than MaxPieceUnits; `x` is where
+// the next piece starts. Takes the item.
 void ShapeItem(const std::string& text, PangoItem* item, TBaselineAligner& baselines, TShapedLine& line,
                long long& x) {
     const int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
     PangoGlyphString* glyphs = pango_glyph_string_new();
     pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), length, &item->analysis, glyphs,
                            PANGO_SHAPE_ROUND_POSITIONS);
+    const int yOffset = baselines.OffsetOf(*item);
     const long long width = WidthOf(*glyphs);
-    if (width > MaxPieceUnits && item->num_chars > 1) {
-        pango_glyph_string_free(glyphs);
-        const int half = item->num_chars / 2;
-        const char* start = text.data() + item->offset;
-        const auto bytes = static_cast<int>(g_utf8_offset_to_pointer(start, half) - start);
-        PangoItem* first = pango_item_split(item, bytes, half);
-        // Right to left, the logical first half lies on the right.
-        const bool rtl = (item->analysis.level % 2) != 0;
-        ShapeItem(text, rtl ? item : first, baselines, line, x);
-        ShapeItem(text, rtl ? first : item, baselines, line, x);
+    if (width <= MaxPieceUnits) {
+        line.Pieces.push_back(TShapedLine::TPiece{item, glyphs, x, yOffset});
+        x += width;
         return;
     }
-    const int yOffset = baselines.OffsetOf(*item);
-    line.Pieces.push_back(TShapedLine::TPiece{item, glyphs, x, yOffset});
-    x += width;
+    int first = 0;
+    long long pieceWidth = 0;
+    for (int g = 0; g <= glyphs->num_glyphs; ++g) {
+        const bool end = g == glyphs->num_glyphs;
+        const int advance = end ? 0 : glyphs->glyphs[g].geometry.width;
+        if (end || (glyphs->glyphs[g].attr.is_cluster_start && g > first && pieceWidth + advance > MaxPieceUnits)) {
+            TShapedLine::TPiece piece = CutPiece(text, *item, *glyphs, first, g);
+            piece.X = x;
+            piece.YOffset = yOffset;
+            line.Pieces.push_back(piece);
+            x += pieceWidth;
+            first = g;
+            pieceWidth = 0;
+        }
+        pieceWidth += advance;
+    }
+    pango_glyph_string_free(glyphs);
+    pango_item_free(item);
 }
 
 // `text` is valid UTF-8 without line breaks, as Run makes it.

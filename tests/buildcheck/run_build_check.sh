@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the small project beside this script against the pick box package
-# in a build tree: a sound resource that names a class of the program's own
-# builds, with a warning naming it; a broken one fails the build with
-# FILE:LINE: and the reader's own message.
+# in a build tree: a sound resource that names classes of the program's own
+# builds when the program lists them, and fails the build when it leaves one
+# out; a broken one fails the build. Each failure names FILE:LINE: with the
+# reader's own message.
 #
 #   run_build_check.sh PACKAGE_DIR WORK_DIR [CMAKE_ARGUMENT...]
 #
@@ -22,12 +23,17 @@ cmake -S "$here" -B "$work" -DPickChar_DIR="$package" "$@" >"$work.configure.log
 status=0
 cmake --build "$work" --target sound >"$work.sound.log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || { tail -n 30 "$work.sound.log" >&2; fail "the sound resource did not build"; }
-grep -qF "$here/Sound.dfm:3: warning: Class TLightsPanel is not known to the checker" "$work.sound.log" ||
-  { cat "$work.sound.log" >&2; fail "no warning names the program's own class"; }
+! grep -q "warning" "$work.sound.log" || { cat "$work.sound.log" >&2; fail "the sound resource built with a warning"; }
 
-status=0
-cmake --build "$work" --target broken >"$work.broken.log" 2>&1 || status=$?
-[ "$status" -ne 0 ] || fail "the broken resource built"
-grep -qxF "$here/Broken.dfm:5: Invalid property value for Lights.BoxType: unknown value pctOnOf" "$work.broken.log" ||
-  { cat "$work.broken.log" >&2; fail "the build did not say FILE:LINE: and what is wrong"; }
-echo "PASS: a sound resource builds with a warning, a broken one fails the build with FILE:LINE: message"
+# The build must fail, saying where and why.
+fails_with() {
+  local target=$1 says=$2 status=0
+  cmake --build "$work" --target "$target" >"$work.$target.log" 2>&1 || status=$?
+  [ "$status" -ne 0 ] || fail "the $target resource built"
+  grep -qxF "$says" "$work.$target.log" ||
+    { cat "$work.$target.log" >&2; fail "the build of $target did not say: $says"; }
+}
+fails_with unlisted "$here/Sound.dfm:3: Class TLightsPanel is neither a class of the component layer nor one of \
+the program's own that the build lists (CLASSES of pickchar_add_form_resources)"
+fails_with broken "$here/Broken.dfm:5: Invalid property value for Lights.BoxType: unknown value pctOnOf"
+echo "PASS: a sound resource builds; an unlisted class and a broken value fail the build with FILE:LINE: message"

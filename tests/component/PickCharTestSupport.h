@@ -39,9 +39,6 @@ public:
     TChar LastChar() const { return FLastChar; }
     TPickState PressState() const { return FPressState; }
     void SetPressState(TPickState state) { FPressState = state; }
-    std::string Description(TChar c) const {
-        return (c >= '!' && c <= '~') ? FItems[static_cast<std::size_t>(c - '!')] : std::string();
-    }
     bool IsListed(TChar c) const { return FItemChars.test(c); }
     // The listed characters with their descriptions, "0=No 1=Yes".
     std::string ListText() const {

@@ -206,7 +206,7 @@ TEST_F(StoreItem, ComparesTheRawTextWithTheTrimmedEntry) {
     Box->StoreItem('1', "Yes");
     EXPECT_EQ(Box->BoxType(), pctYesNo) << "an equal text changes nothing";
     Box->StoreItem('1', " Yes");
-    EXPECT_EQ(Box->Description('1'), "Yes");
+    EXPECT_EQ(Box->Items('1'), "Yes");
     EXPECT_EQ(Box->BoxType(), pctCustom) << "a text equal only once trimmed is stored again";
 
     Box->SetBoxType(pctYesNo);
@@ -265,6 +265,40 @@ TEST_F(HintUpkeep, ANewListTakesTheOldTextOutOfHint) {
     plain.SetHint(plain.SelectStr());
     plain.SetSelectStr("2 : b");
     EXPECT_EQ(plain.Hint(), "1 : Yes, 0 : No, Y : Yes, N : No") << "without pcmAddHint Hint is left alone";
+}
+
+// The descriptions a program reads: the trimmed entry of a listed
+// character, empty for any other byte, and for the selection what the box
+// shows.
+using Descriptions = PickCharTest;
+
+TEST_F(Descriptions, ReadTheListAsItStandsForAnyByte) {
+    TPickCharProbe box(nullptr);
+    box.SetSelectStr("S : Small,  M : Medium , L :  Large 日本, x : ");
+    const struct {
+        TChar Key;
+        const char* Description;
+    } cases[] = {
+        {'M', "Medium"}, {'S', "Small"}, {'L', "Large 日本"},
+        // Not listed: a letter of the other case, a blank description, a
+        // byte no list can hold.
+        {'m', ""}, {'x', ""}, {'A', ""}, {' ', ""}, {0, ""}, {'~', ""}, {0x7F, ""}, {0xE6, ""}, {255, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(box.Items(c.Key), c.Description) << "key #" << int{c.Key};
+
+    EXPECT_EQ(box.SelChar(), 'L');
+    EXPECT_EQ(box.SelItem(), "Large 日本");
+    box.SetSelChar('m');  // folded to M
+    EXPECT_EQ(box.SelItem(), "Medium");
+
+    // A new list replaces the old descriptions whole.
+    box.SetSelectStr("1 : On, 0 : Off");
+    EXPECT_EQ(box.Items('M'), "");
+    EXPECT_EQ(box.SelItem(), "Off");
+    // A refused list leaves the old one.
+    EXPECT_THROW(box.SetSelectStr("nothing"), EPickCharError);
+    EXPECT_EQ(box.Items('1'), "On");
+    EXPECT_EQ(box.SelItem(), "Off");
 }
 
 using Selection = PickCharOnFormTest;

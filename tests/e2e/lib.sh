@@ -14,6 +14,7 @@
 #                                  TARGET) is there; sets E2E_PROGRAM, and E2E_ARGS
 #                                  to the other ARGs
 #   e2e_require TOOL...            fails naming the missing tools and their packages
+#   e2e_missing_tools TOOL...      prints those of the TOOLs that are not on PATH
 #   e2e_bin NAME                   path of a helper program built with the tests
 #   e2e_start_xvfb                 a fresh Xvfb on a free display; exports DISPLAY
 #                                  (screen 1024x768x24, or $E2E_XVFB_SCREEN)
@@ -146,13 +147,19 @@ e2e_fail() {
   exit 1
 }
 
-e2e_require() {
-  local missing=() tool
+# The TOOLs that are not on PATH, one a line.
+e2e_missing_tools() {
+  local tool
   for tool in "$@"; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+    command -v "$tool" >/dev/null 2>&1 || printf '%s\n' "$tool"
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "FAIL: missing tools: ${missing[*]} (Debian packages xvfb, xdotool, imagemagick; scripts/test installs them)" >&2
+}
+
+e2e_require() {
+  local missing
+  missing=$(e2e_missing_tools "$@")
+  [ -z "$missing" ] && return 0
+  echo "FAIL: missing tools: $(echo $missing) (Debian packages xvfb, xdotool, imagemagick; scripts/test installs them)" >&2
   exit 1
 }
 

@@ -132,8 +132,6 @@ int main(int argc, char**) {
     int status = 1;
     try {
         TMutterRemoteInput input(bus);
-        std::puts("ready");
-        std::fflush(stdout);
         status = RunInputCommands(input, stdin, stdout);
     } catch (const EInputError& e) {
         std::fprintf(stderr, "mutter_remote_input: %s (is a headless mutter running on this bus?)\n", e.what());

@@ -4,8 +4,9 @@
 # and a check button labelled _CheckBox1.
 #   sway: the window appears with its title and rectangle; Tab, Tab and
 #     Space check the box, Alt held while C is pressed and released (its
-#     accelerator) clears it, a click checks it, a double click leaves it
-#     checked after two toggles, each seen in captured pictures; the close
+#     accelerator) clears it, a click checks it, and once the window is
+#     placed in the corner a double click leaves it checked after two
+#     toggles, each seen in captured pictures; the close
 #     request ends the program with status 0. At scale 2 the picture of the
 #     window is twice its size, and the killed compositor ends the program.
 #   mutter: keys and a click reach the program where the harness put them,
@@ -82,6 +83,9 @@ e2e_same_pixels "$E2E_TMP/focused.png" "$E2E_TMP/cleared.png"
 e2e_wl_click '^GTK peer$' 15 99
 changed_picture cleared clicked "a click on the check box"
 e2e_same_pixels "$E2E_TMP/checked.png" "$E2E_TMP/clicked.png"
+e2e_wl_place_window '^GTK peer$'
+[ "$(e2e_wl_window_rect '^GTK peer$')" = "0 0 $width $height" ] ||
+  e2e_fail "the window was not placed at 0, 0: $(e2e_wl_window_rect '^GTK peer$')"
 e2e_wl_double_click '^GTK peer$' 15 99
 settled_picture double
 e2e_same_pixels "$E2E_TMP/checked.png" "$E2E_TMP/double.png"

@@ -95,7 +95,14 @@ void RunCommand(TVirtualInput& input, const std::string& line) {
     words >> argument;
     if (command == "key") {
         const std::vector<xkb_keysym_t> keys = KeysOfCombination(argument);
-        for (const xkb_keysym_t key : keys) input.PressKey(key, true);
+        std::size_t pressed = 0;
+        try {
+            for (; pressed < keys.size(); ++pressed) input.PressKey(keys[pressed], true);
+        } catch (const EInputError&) {
+            // No modifier stays held for the commands after a refused key.
+            while (pressed > 0) input.PressKey(keys[--pressed], false);
+            throw;
+        }
         for (auto key = keys.rbegin(); key != keys.rend(); ++key) input.PressKey(*key, false);
     } else if (command == "keydown" || command == "keyup") {
         input.PressKey(KeysymNamed(argument), command == "keydown");
@@ -127,6 +134,8 @@ int RunInputCommands(TVirtualInput& input, std::FILE* in, std::FILE* out) {
     std::size_t capacity = 0;
     ssize_t length = 0;
     int status = 0;
+    std::fprintf(out, "ready\n");
+    std::fflush(out);
     while ((length = getline(&buffer, &capacity, in)) >= 0) {
         std::string line(buffer, static_cast<std::size_t>(length));
         if (!line.empty() && line.back() == '\n') line.pop_back();

@@ -51,8 +51,8 @@ public:
 // The keysym of KEY, as the language names keys; throws EInputError.
 xkb_keysym_t KeysymNamed(const std::string& key);
 
-// Runs the commands of `in`, answering each on `out`, until the end of
-// `in` (status 0) or a lost connection (status 1).
+// Says "ready" on `out`, then runs the commands of `in`, answering each on
+// `out`, until the end of `in` (status 0) or a lost connection (status 1).
 int RunInputCommands(TVirtualInput& input, std::FILE* in, std::FILE* out);
 
 }  // namespace pickchar::e2e

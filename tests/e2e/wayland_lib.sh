@@ -93,6 +93,14 @@ e2e_wl_input() {
   fi
 }
 
+# Fails naming the missing tools and the Debian packages that have them.
+e2e_wl_require() {
+  local missing
+  missing=$(e2e_missing_tools "$@")
+  [ -z "$missing" ] ||
+    e2e_fail "missing tools: $(echo $missing) (Debian packages sway, grim, mutter, dbus-bin, python3, util-linux; scripts/test installs them)"
+}
+
 e2e_wl_key() {
   local combo commands=()
   for combo in "$@"; do commands+=("key $combo"); done
@@ -103,9 +111,18 @@ e2e_wl_keydown() { e2e_wl_input "keydown $1"; }
 e2e_wl_keyup() { e2e_wl_input "keyup $1"; }
 e2e_wl_type() { e2e_wl_input "type $1"; }
 
+# Records process $2 as the compositor $1, stopped at the end; out of the
+# job table, so that killing it is not reported as a job's end.
+e2e_wl_own_compositor() {
+  E2E_WL_COMPOSITOR=$1
+  E2E_WL_COMPOSITOR_PID=$2
+  disown "$2"
+  E2E_PIDS+=("$2")
+}
+
 e2e_wl_start_sway() {
   local scale=${1:-1} input=${2:-input} dir runtime i outputs="" as=() helper
-  e2e_require sway swaymsg python3
+  e2e_wl_require sway swaymsg python3
   # A folder and logs of its own for each compositor a test starts.
   E2E_WL_STARTS=$((E2E_WL_STARTS + 1))
   dir=$E2E_TMP/sway-$E2E_WL_STARTS
@@ -122,21 +139,19 @@ EOF
   if [ "$(id -u)" -eq 0 ]; then
     # The unprivileged user must reach its folder: the work directory is
     # opened for passing through, not for listing.
-    e2e_require setpriv
+    e2e_wl_require setpriv
     chmod 711 "$E2E_TMP"
     chown -R 65534:65534 "$dir"
     as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    "${as[@]}" test -r "$dir/config" ||
+      e2e_fail "the user 65534 cannot reach $dir (does TMPDIR lie inside a private folder?)"
   fi
   # Nothing of the caller's desktop (its WAYLAND_DISPLAY, DISPLAY or
   # runtime folder) reaches sway.
   env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
     WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     "${as[@]}" sway -c "$dir/config" >"$dir.out" 2>"$dir.err" </dev/null &
-  E2E_WL_COMPOSITOR_PID=$!
-  # Out of the job table, so that killing it is not reported as a job's end.
-  disown "$E2E_WL_COMPOSITOR_PID"
-  E2E_PIDS+=("$E2E_WL_COMPOSITOR_PID")
-  E2E_WL_COMPOSITOR=sway
+  e2e_wl_own_compositor sway $!
   # Ready once its IPC answers with the output configured.
   for i in $(seq 200); do
     kill -0 "$E2E_WL_COMPOSITOR_PID" 2>/dev/null || e2e_fail "sway did not start"
@@ -163,7 +178,7 @@ for o in json.load(sys.stdin):
 
 e2e_wl_start_mutter() {
   local dir i owned="" helper
-  e2e_require mutter dbus-send
+  e2e_wl_require mutter dbus-send
   E2E_WL_STARTS=$((E2E_WL_STARTS + 1))
   dir=$E2E_TMP/mutter-$E2E_WL_STARTS
   mkdir -p -m 700 "$dir/runtime" "$dir/config/glib-2.0/settings"
@@ -181,10 +196,7 @@ EOF
     XDG_DATA_HOME="$dir/data" XDG_CACHE_HOME="$dir/cache" GSETTINGS_BACKEND=keyfile \
     mutter --headless --wayland --no-x11 --virtual-monitor 1024x768 --wayland-display=wayland-e2e \
     >"$dir.out" 2>"$dir.err" </dev/null &
-  E2E_WL_COMPOSITOR_PID=$!
-  disown "$E2E_WL_COMPOSITOR_PID"
-  E2E_PIDS+=("$E2E_WL_COMPOSITOR_PID")
-  E2E_WL_COMPOSITOR=mutter
+  e2e_wl_own_compositor mutter $!
   for i in $(seq 200); do
     kill -0 "$E2E_WL_COMPOSITOR_PID" 2>/dev/null || e2e_fail "mutter did not start"
     owned=$(timeout 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -258,8 +270,9 @@ e2e_wl_place_window() {
     sleep 0.25
   else
     timeout 5 swaymsg "[title=\"$1\"] move position 0 0" >/dev/null || e2e_fail "sway could not move the window '$1'"
-    for i in $(seq 100); do
+    for i in $(seq 101); do
       [ "$(e2e_wl_sway_windows "$1" | head -n 1 | cut -d ' ' -f 1-2)" = "0 0" ] && break
+      [ "$i" -le 100 ] || e2e_fail "the window '$1' did not move to 0, 0"
       sleep 0.05
     done
   fi
@@ -305,7 +318,7 @@ e2e_wl_park_pointer() {
 
 e2e_wl_capture() {
   e2e_wl_cannot_on_mutter "capture the screen here: it captures only into PipeWire screen-cast streams"
-  e2e_require grim
+  e2e_wl_require grim
   timeout 10 grim -g "$1,$2 ${3}x$4" "$5" 2>"$E2E_TMP/grim.err" ||
     e2e_fail "grim could not capture $3x$4 at $1,$2: $(cat "$E2E_TMP/grim.err")"
 }

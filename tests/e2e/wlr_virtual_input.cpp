@@ -291,8 +291,6 @@ int main(int argc, char** argv) {
                          wl_display_get_error(display));
             return 1;
         }
-        std::puts("ready");
-        std::fflush(stdout);
         status = RunInputCommands(input, stdin, stdout);
     } catch (const EInputError& e) {
         std::fprintf(stderr, "wlr_virtual_input: %s\n", e.what());

@@ -211,13 +211,11 @@ public:
     static const TClassInfo& StaticClassInfo() {
         static const TClassInfo info = TClassInfo::Of<TProbeRoot>(
             "TProbeRoot", &TComponent::StaticClassInfo(), [](TClassBuilder<TProbeRoot>& b) {
+                b.Creatable();
                 b.String("Caption", &TProbeRoot::Caption, &TProbeRoot::SetCaption, std::string());
                 b.Component("Focus", &TProbeRoot::Focus, &TProbeRoot::SetFocus);
                 b.Method("Clicked", &TProbeRoot::Clicked);
                 b.Method("KeyPressed", &TProbeRoot::KeyPressed);
-                b.Field("Probe1", &TProbeRoot::Probe1);
-                b.Field("Probe2", &TProbeRoot::Probe2);
-                b.Field("Other", &TProbeRoot::Other);
             });
         return info;
     }
@@ -245,11 +243,6 @@ public:
         key = 0;
     }
 
-    // Published fields.
-    TProbe* Probe1 = nullptr;
-    TProbe* Probe2 = nullptr;
-    TProbeRoot* Other = nullptr;
-
     TObject* LastSender = nullptr;
 
 private:
@@ -257,6 +250,31 @@ private:
     TProbe* FFocus = nullptr;
 };
 
-inline void RegisterProbes() { RegisterClass(TProbe::StaticClassInfo()); }
+// A root shaped like a form class: published fields, which its resource
+// must fill.
+class TProbeForm : public TProbeRoot {
+public:
+    explicit TProbeForm(TComponent* owner = nullptr) : TProbeRoot(owner) {}
+
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info = TClassInfo::Of<TProbeForm>(
+            "TProbeForm", &TProbeRoot::StaticClassInfo(), [](TClassBuilder<TProbeForm>& b) {
+                b.Creatable();
+                b.Field("Probe1", &TProbeForm::Probe1);
+                b.Field("Probe2", &TProbeForm::Probe2);
+            });
+        return info;
+    }
+    const TClassInfo& ClassType() const override { return StaticClassInfo(); }
+
+    TProbe* Probe1 = nullptr;
+    TProbe* Probe2 = nullptr;
+};
+
+inline void RegisterProbes() {
+    RegisterClass(TProbe::StaticClassInfo());
+    RegisterClass(TProbeRoot::StaticClassInfo());
+    RegisterClass(TProbeForm::StaticClassInfo());
+}
 
 }  // namespace pickchar::probe

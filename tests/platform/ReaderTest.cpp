@@ -33,7 +33,9 @@ protected:
 };
 
 TEST_F(ReaderTest, FollowsTheReadingProtocol) {
-    ReadComponentResource(*root, R"(object Form1: TProbeRoot
+    auto* form = new TProbeForm;
+    root.reset(form);
+    ReadComponentResource(*root, R"(object Form1: TProbeForm
   Caption = 'Main'
   Focus = Probe2
   object Probe1: TProbe
@@ -82,8 +84,8 @@ end
     ASSERT_EQ(root->ComponentCount(), 3);
     EXPECT_EQ(root->Components(0)->Name(), "Probe1");
     EXPECT_EQ(root->Components(2)->Name(), "Probe3");
-    EXPECT_EQ(root->Probe1, Probe("Probe1"));
-    EXPECT_EQ(root->Probe2, Probe("Probe2"));
+    EXPECT_EQ(form->Probe1, Probe("Probe1"));
+    EXPECT_EQ(form->Probe2, Probe("Probe2"));  // filled from a nested object
     EXPECT_EQ(Probe("Probe2")->GetParentComponent(), Probe("Probe1"));
     EXPECT_EQ(root->Focus(), Probe("Probe2"));
     EXPECT_TRUE(root->ComponentState().Empty());
@@ -134,12 +136,13 @@ end)");
 }
 
 TEST_F(ReaderTest, CompiledInResourceIsFoundByClass) {
-    ASSERT_TRUE(FindFormResource("tproberoot").has_value());
-    ASSERT_TRUE(InitInheritedComponent(*root));
-    EXPECT_EQ(root->Name(), "ProbeForm");
-    EXPECT_EQ(root->Caption(), "日-本");
-    ASSERT_NE(root->Probe1, nullptr);
-    EXPECT_EQ(root->Probe1->Value(), 7);
+    ASSERT_TRUE(FindFormResource("tprobeform").has_value());
+    TProbeForm form;
+    ASSERT_TRUE(InitInheritedComponent(form));
+    EXPECT_EQ(form.Name(), "ProbeForm");
+    EXPECT_EQ(form.Caption(), "日-本");
+    ASSERT_NE(form.Probe1, nullptr);
+    EXPECT_EQ(form.Probe1->Value(), 7);
 
     TProbe unregistered(nullptr);
     EXPECT_FALSE(InitInheritedComponent(unregistered));
@@ -179,6 +182,7 @@ TEST_F(ReaderTest, RejectsBadInputAndUndoesTheRead) {
         {"object P1: TProbe\n Font.Hight = 1\nend\n", "Property P1.Font.Hight does not exist", 3, "P1.Font.Hight"},
         {"object P1: TProbe\n Caption.X = 1\nend\n", "Property P1.Caption.X does not exist", 3, "P1.Caption.X"},
         {"object P1: TNope\nend\n", "Line 2: Class TNope not found", 2, ""},
+        {"object P1: TPorbe\nend\n", "Line 2: Class TPorbe not found (did you mean TProbe?)", 2, ""},
         {"object P1: TProbe\n Value = 'x'\nend\n",
          "Invalid property value for P1.Value: expected an integer, found a string", 3, "P1.Value"},
         {"object P1: TProbe\n Value = 1.5\nend\n", "expected an integer, found the number 1.5", 3, "P1.Value"},
@@ -213,7 +217,6 @@ TEST_F(ReaderTest, RejectsBadInputAndUndoesTheRead) {
          3, ""},
         {"object P1: TProbe\nend\nobject p1: TProbe\nend\n", "Line 4: A component named p1 already exists", 4, ""},
         {"object Kept: TProbe\nend\n", "Line 2: A component named Kept already exists", 2, ""},
-        {"object Other: TProbe\nend\n", "Field Other of TProbeRoot cannot hold a TProbe", 2, ""},
         {"object P1: TProbe\n object P2: TProbe\n end\n Value = 1\nend\n",
          "(properties must stand before the nested objects)", 5, ""},
         {"inherited P1: TProbe\nend\n", "Line 2: 'inherited' objects are not supported here", 2, ""},
@@ -239,8 +242,6 @@ TEST_F(ReaderTest, RejectsBadInputAndUndoesTheRead) {
         EXPECT_EQ(Constructed(), Destroyed());
         ASSERT_EQ(root->ComponentCount(), 1);
         EXPECT_EQ(root->Components(0), kept);
-        EXPECT_EQ(root->Probe1, nullptr);
-        EXPECT_EQ(root->Other, nullptr);
         EXPECT_EQ(root->Focus(), nullptr);
         EXPECT_TRUE(root->ComponentState().Empty());
     }
@@ -254,6 +255,11 @@ TEST_F(ReaderTest, RejectsBadFramesAndDeepNesting) {
     } cases[] = {
         {"", "Line 1: The form resource is empty"},
         {"  \r\n\t\n", "Line 3: The form resource is empty"},
+        // CR, LF and CR LF each end a line.
+        {"object Form1: TProbeRoot\r  Caption = 'a'\r  Colr = 1\rend\r", "Line 3: Property Colr does not exist"},
+        {"object Form1: TProbeRoot\r\n\r\n  Colr = 1\r\nend\r\n", "Line 3: Property Colr does not exist"},
+        {"object Form1: TProbeRoot\n\r  Colr = 1\nend\n", "Line 3: Property Colr does not exist"},
+        {"\r\r\r", "Line 4: The form resource is empty"},
         {"hello", "Line 1: 'object' expected but 'hello' found"},
         {"\x01", "Line 1: Invalid byte #1 outside a string"},
         {"object Form1: TProbe\nend\n", "Line 1: The resource describes a TProbe, not a TProbeRoot"},
@@ -278,6 +284,70 @@ TEST_F(ReaderTest, RejectsBadFramesAndDeepNesting) {
     root = std::make_unique<TProbeRoot>();
     ReadComponentResource(*root, "object Form1: TProbeRoot\n" + Nested(64) + "end\n");
     EXPECT_EQ(root->ComponentCount(), 64);
+}
+
+// Every field a form class declares is filled by the read, or the read
+// fails naming the field and the object the resource most likely meant;
+// a failure after some were filled leaves them null again.
+TEST_F(ReaderTest, FillsEveryDeclaredFieldOrFailsNamingIt) {
+    const TBadCase cases[] = {
+        {"object Probe1: TProbe\nend\nobject Prboe2: TProbe\nend\n",
+         "Line 4: Field Probe2 of TProbeForm is left empty: the resource has no object named Probe2 (did you mean "
+         "Prboe2?)",
+         4, ""},
+        // No name is near; Probe1 is near but fills a field of its own.
+        {"object Probe1: TProbe\nend\nobject Button: TProbe\nend\n",
+         "Line 1: Field Probe2 of TProbeForm is left empty: the resource has no object named Probe2\n", 1, ""},
+        {"object Probe1: TProbeRoot\nend\n", "Line 2: Field Probe1 of TProbeForm cannot hold a TProbeRoot", 2, ""},
+        {"object Probe1: TProbe\nend\nobject Probe2: TProbe\n Value = 13\nend\n", "Value 13 is unlucky", 5,
+         "Probe2.Value"},
+        {"object Probe1: TProbe\nend\nobject Probe2: TProbe\n Caption = '!loaded'\nend\n",
+         "Cannot finish loading Probe2: Loaded refused", 4, ""},
+    };
+    for (const TBadCase& c : cases) {
+        const std::string text = std::string("object Form1: TProbeForm\n") + c.Body + "end\n";
+        SCOPED_TRACE(text);
+        auto* form = new TProbeForm;
+        root.reset(form);
+        try {
+            ReadComponentResource(*root, text);
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_NE((std::string(e.what()) + "\n").find(c.Message), std::string::npos) << e.what();
+            EXPECT_EQ(e.Line(), c.Line) << e.what();
+            EXPECT_EQ(e.Property(), c.Property) << e.what();
+        }
+        EXPECT_EQ(form->Probe1, nullptr);
+        EXPECT_EQ(form->Probe2, nullptr);
+        EXPECT_EQ(root->ComponentCount(), 0);
+    }
+}
+
+// A component the root already has (made by a base class's resource, or
+// in code before the read) fills the field of its name and is bound to it.
+TEST_F(ReaderTest, AComponentMadeBeforeTheReadFillsItsField) {
+    auto* form = new TProbeForm;
+    root.reset(form);
+    auto* earlier = new TProbe(form);
+    earlier->SetName("Probe2");
+    ReadComponentResource(*root, "object Form1: TProbeForm\n object Probe1: TProbe\n end\nend\n");
+    EXPECT_EQ(form->Probe1, Probe("Probe1"));
+    EXPECT_EQ(form->Probe2, earlier);
+}
+
+// The build's check knows no form class of the program's, but a root class
+// it can create has its fields checked, and an object of a class the
+// program lists fills the field of its name.
+TEST_F(ReaderTest, TheCheckRequiresTheFieldsOfARootItKnows) {
+    const std::string resource = "object Form1: TProbeForm\n object Probe1: TMine\n end\n";
+    EXPECT_NO_THROW(CheckComponentResource(resource + " object Probe2: TProbe\n end\nend\n", "",
+                                           TProbeRoot::StaticClassInfo(), {"TMine"}));
+    try {
+        CheckComponentResource(resource + "end\n", "", TProbeRoot::StaticClassInfo(), {"TMine"});
+        ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Reason(), "Field Probe2 of TProbeForm is left empty: the resource has no object named Probe2");
+    }
 }
 
 }  // namespace

@@ -211,6 +211,31 @@ TEST(TextEngineTest, LinesWiderThanPangoUnitsHoldAddUpAndWiderThanIntSaturate) {
     EXPECT_EQ(r.Right, INT_MAX);
 }
 
+// An item wider than a piece may be is shaped once and cut at clusters:
+// every character keeps its place, in either direction.
+TEST(TextEngineTest, AnItemCutIntoPiecesKeepsEveryCharacterInItsPlace) {
+    TTextEngine& engine = TTextEngine::Instance();
+    const int face = FaceOf(MakeFont("MS Sans Serif", -11));
+    struct Case {
+        std::string letter;
+        bool rightToLeft;
+    };
+    for (const Case& c : {Case{"x", false}, Case{"\xD7\x90", true}}) {  // x, and the Hebrew alef
+        const int letter = engine.TextWidth(face, c.letter);
+        const int count = INT_MAX / 1024 / letter + 1000;
+        std::string text;
+        for (int i = 0; i < count; ++i) text += c.letter;
+        const auto run = engine.Run(face, text);
+        ASSERT_EQ(run->Width(), static_cast<long long>(count) * letter) << c.letter;
+        for (int k = 0; k < count; k += count / 37) {
+            const int left = c.rightToLeft ? (count - 1 - k) * letter : k * letter;
+            EXPECT_EQ(engine.CharSpan(*run, static_cast<std::size_t>(k) * c.letter.size()),
+                      std::make_pair(left, left + letter))
+                << c.letter << " #" << k;
+        }
+    }
+}
+
 // A mask larger than a run may keep (a long text, a huge font) covers only
 // what can be seen, is not kept, and costs only that: a line of two million
 // pixels centred on a small surface shows its middle, not nothing.

@@ -1,6 +1,6 @@
 // Whole programs as a user meets them: the README's first program, a program
-// that fails in the ways one's own can, and the demonstration program's
-// command line. Each runs as a process of its own; the test reads its exit
+// that fails in the ways one's own can, the demonstration program's command
+// line, and the form checker that builds run. Each runs as a process of its own; the test reads its exit
 // status and what it wrote. The paths come from the build (CMake).
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +165,83 @@ TEST_F(ProgramsTest, FailuresEndWithTheirMessageAndStatus) {
     // The refused option named no file.
     EXPECT_FALSE(fs::exists(dir / "--echo-report"));
     EXPECT_TRUE(fs::exists(dir / "ja.png"));
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// The checker's status and first line of standard error, for each way a
+// build can call it: 0 sound, 1 a fault at FILE:LINE, 2 a file it cannot
+// read or a wrong command line.
+TEST_F(ProgramsTest, TheFormCheckerSaysWhereAndWithWhichStatus) {
+    WriteFile(dir / "sound.dfm", "object Form1: TMyForm\n  object Box: TPickChar\n    BoxType = pctOnOff\n  end\nend\n");
+    // A fault on the third line, with each kind of line end.
+    WriteFile(dir / "cr.dfm", "object Form1: TForm\r  Caption = 'a'\r  Captoin = 'b'\rend\r");
+    WriteFile(dir / "crlf.dfm", "object Form1: TForm\r\n  Caption = 'a'\r\n  Captoin = 'b'\r\nend\r\n");
+    WriteFile(dir / "lf.dfm", "object Form1: TForm\n  Caption = 'a'\n  Captoin = 'b'\nend\n");
+    fs::create_directory(dir / "forms");
+    const std::string check = FORMCHECK;
+    const TCase cases[] = {
+        {{check, "--class", "TMyForm", "sound.dfm"}, {}, 0, {}},
+        {{check, "sound.dfm"}, {}, 1,
+         {"sound.dfm:1: Class TMyForm is neither a class of the component layer nor one of the program's own"}},
+        {{check, "--class", "TMyFrom", "sound.dfm"}, {}, 1, {"(CLASSES of pickchar_add_form_resources) (did you mean TMyFrom?)\n"}},
+        {{check, "cr.dfm"}, {}, 1, {"cr.dfm:3: Property Captoin does not exist\n"}},
+        {{check, "crlf.dfm"}, {}, 1, {"crlf.dfm:3: Property Captoin does not exist\n"}},
+        {{check, "lf.dfm"}, {}, 1, {"lf.dfm:3: Property Captoin does not exist\n"}},
+        {{check, "forms"}, {}, 2, {"pickchar-formcheck: cannot read forms: Is a directory\n"}},
+        {{check, "missing.dfm"}, {}, 2, {"pickchar-formcheck: cannot read missing.dfm: No such file or directory\n"}},
+        // The worst of the files decides.
+        {{check, "forms", "lf.dfm"}, {}, 2, {"lf.dfm:3: Property Captoin"}},
+        {{check}, {}, 2, {"pickchar-formcheck: no form resource given\n", "Usage: pickchar-formcheck"}},
+        {{check, "--class", "T-1", "sound.dfm"}, {}, 2, {"pickchar-formcheck: --class needs a class name, not 'T-1'\n"}},
+        {{check, "--output"}, {}, 2, {"pickchar-formcheck: --output needs a value\n"}},
+        {{check, "--verbose", "lf.dfm"}, {}, 2, {"pickchar-formcheck: unknown option --verbose\n"}},
+        {{check, "--class", "TMyForm", "--output", "nowhere/out.cpp", "sound.dfm"}, {}, 2,
+         {"pickchar-formcheck: cannot write nowhere/out.cpp: No such file or directory\n"}},
+    };
+    for (const TCase& c : cases) {
+        std::string line;
+        for (const std::string& a : c.Args) line += fs::path(a).filename().string() + " ";
+        SCOPED_TRACE(line);
+        const TRun run = RunProgram(c.Args, {}, dir);
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        // A sanitizer build may add its own report of suppressed leaks.
+        if (c.Says.empty()) {
+            EXPECT_EQ(run.Err.find(".dfm"), std::string::npos) << run.Err;
+        }
+        for (const std::string& says : c.Says) EXPECT_EQ(Count(run.Err, says), 1U) << "wanted: " << says << "\nstderr: " << run.Err;
+    }
+}
+
+// --output writes the source that registers the resources, only when they
+// are sound, and leaves a file that would not change as it is.
+TEST_F(ProgramsTest, TheFormCheckerWritesTheSourceThatEmbedsSoundResources) {
+    const std::string lights = "object LightsForm: TLightsForm\nend\n";
+    WriteFile(dir / "Lights.dfm", lights);
+    WriteFile(dir / "Ask.dfm", "object AskForm: TAskForm\nend\n");
+    const std::vector<std::string> both{FORMCHECK, "--class", "TLightsForm", "--class", "TAskForm", "--output", "forms.cpp",
+                                        "Lights.dfm", "Ask.dfm"};
+    ASSERT_EQ(RunProgram(both, {}, dir).Status, 0);
+    const std::string source = ReadFile(dir / "forms.cpp");
+    EXPECT_EQ(Count(source, "pickchar::RegisterFormResource("), 2U) << source;
+    EXPECT_EQ(Count(source, "\"TLightsForm\", std::string_view(reinterpret_cast<const char*>(kLights_dfm), " +
+                                std::to_string(lights.size()) + "), \"Lights.dfm\")"),
+              1U)
+        << source;
+    EXPECT_EQ(Count(source, "\n    0x6f, 0x62, 0x6a, 0x65, 0x63, 0x74, 0x20, 0x4c,"), 1U) << source;  // "object L"
+
+    const auto written = fs::last_write_time(dir / "forms.cpp");
+    fs::last_write_time(dir / "forms.cpp", written - std::chrono::hours(1));
+    ASSERT_EQ(RunProgram(both, {}, dir).Status, 0);
+    EXPECT_EQ(fs::last_write_time(dir / "forms.cpp"), written - std::chrono::hours(1));
+
+    // A fault writes nothing.
+    const TRun run = RunProgram({FORMCHECK, "--output", "bad.cpp", "Lights.dfm"}, {}, dir);
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_FALSE(fs::exists(dir / "bad.cpp"));
 }
 
 TEST_F(ProgramsTest, AnInstalledLocaleDrawsWithoutANote) {

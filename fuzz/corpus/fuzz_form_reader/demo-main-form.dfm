@@ -1,4 +1,4 @@
-object MainForm: TFuzzForm
+object MainForm: TFuzzFieldsForm
   Left = 200
   Top = 107
   Width = 200

@@ -1,4 +1,4 @@
-object FuzzForm: TFuzzForm
+object FuzzForm: TFuzzFieldsForm
   object Label1: TPickChar
   end
 end

@@ -1,4 +1,4 @@
-object FuzzForm: TFuzzForm
+object FuzzForm: TFuzzFieldsForm
   Left = -$10
   Top = +5
   Width = 320

@@ -1,0 +1,278 @@
+#pragma once
+// TControl, the base of every control: bounds, caption, colour and font,
+// enabled and visible, hints, the message dispatch (WndProc), the mouse
+// handling and the painting hook; with the types its events and styles use.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/controls/Accessible.h"
+#include "platform/core/Export.h"
+#include "platform/core/Classes.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/core/Messages.h"
+
+namespace pickchar {
+
+class TWinControl;
+class TCustomForm;
+class TPopupMenu;
+
+using TCaption = std::string;
+using TCursor = std::int16_t;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+PICKCHAR_API const TIdentMap& CursorIdents();
+
+using THelpContext = std::int32_t;
+
+enum class TDragMode : std::uint8_t { dmManual, dmAutomatic };
+enum class TDragState : std::uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+
+// Something being dragged; no drag-and-drop behaviour is implemented, the
+// type exists for the published drag events.
+class PICKCHAR_API TDragObject : public TObject {};
+
+using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TDragDropEvent = TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TDragOverEvent =
+    TEvent<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TEndDragEvent = TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
+using TStartDragEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
+
+enum class TControlStyleItem : std::uint8_t {
+    csCaptureMouse,  // a left press captures the mouse until the release
+    csClickEvents,   // a left press and release inside make a click
+    csSetCaption,    // naming the control outside loading also sets its caption
+    csOpaque,        // paints its whole rectangle, so the parent need not
+    csDoubleClicks,  // a second press soon after reports a double click
+};
+using TControlStyle = TSet<TControlStyleItem, std::uint8_t>;
+
+enum class TControlStateItem : std::uint8_t { csLButtonDown, csClicked, csFocusing };
+using TControlState = TSet<TControlStateItem, std::uint8_t>;
+
+// Raised where an operation cannot be done in the control's state, such as
+// focusing a disabled control.
+class PICKCHAR_API EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Mouse messages carry the shift state in WParam and the point in LParam.
+PICKCHAR_API std::int64_t PointToLParam(TPoint p);
+PICKCHAR_API TPoint LParamToPoint(std::int64_t lparam);
+// Key and character messages carry the shift state in LParam.
+PICKCHAR_API std::int64_t ShiftToLParam(TShiftState shift);
+PICKCHAR_API TShiftState LParamToShift(std::int64_t lparam);
+
+class PICKCHAR_API TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassType() const override;
+
+    TWinControl* Parent() const { return FParent; }
+    virtual void SetParent(TWinControl* AParent);
+
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetLeft(int value);
+    void SetTop(int value);
+    void SetWidth(int value);
+    void SetHeight(int value);
+    // Moves and resizes in one step; the old and the new rectangle repaint.
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+    TRect ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
+    // The control's origin in the client coordinates of its form.
+    TPoint FormOrigin() const;
+
+    const TCaption& Caption() const { return FText; }
+    void SetCaption(const TCaption& value) { SetText(value); }
+    const TCaption& Text() const { return FText; }
+    void SetText(const TCaption& value);
+
+    TColor Color() const { return FColor; }
+    void SetColor(TColor value);
+    bool ParentColor() const { return FParentColor; }
+    void SetParentColor(bool value);
+    TFont* Font() const { return FFont.get(); }
+    void SetFont(TFont* value);
+    bool ParentFont() const { return FParentFont; }
+    void SetParentFont(bool value);
+
+    bool Enabled() const { return FEnabled; }
+    virtual void SetEnabled(bool value);
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool value);
+    // Visible, and every parent up to the form visible too.
+    bool Showing() const;
+
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& value) { FHint = value; }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool value);
+    bool ParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool value);
+
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor value) { FCursor = value; }
+    THelpContext HelpContext() const { return FHelpContext; }
+    void SetHelpContext(THelpContext value) { FHelpContext = value; }
+    TCursor DragCursor() const { return FDragCursor; }
+    void SetDragCursor(TCursor value) { FDragCursor = value; }
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode value) { FDragMode = value; }
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* value) { FPopupMenu = value; }
+
+    TControlStyle ControlStyle() const { return FControlStyle; }
+    void SetControlStyle(TControlStyle value) { FControlStyle = value; }
+    TControlState ControlState() const { return FControlState; }
+
+    const TNotifyEvent& OnClick() const { return FOnClick; }
+    void SetOnClick(TNotifyEvent h) { FOnClick = std::move(h); }
+    const TNotifyEvent& OnDblClick() const { return FOnDblClick; }
+    void SetOnDblClick(TNotifyEvent h) { FOnDblClick = std::move(h); }
+    const TMouseEvent& OnMouseDown() const { return FOnMouseDown; }
+    void SetOnMouseDown(TMouseEvent h) { FOnMouseDown = std::move(h); }
+    const TMouseMoveEvent& OnMouseMove() const { return FOnMouseMove; }
+    void SetOnMouseMove(TMouseMoveEvent h) { FOnMouseMove = std::move(h); }
+    const TMouseEvent& OnMouseUp() const { return FOnMouseUp; }
+    void SetOnMouseUp(TMouseEvent h) { FOnMouseUp = std::move(h); }
+    const TDragDropEvent& OnDragDrop() const { return FOnDragDrop; }
+    void SetOnDragDrop(TDragDropEvent h) { FOnDragDrop = std::move(h); }
+    const TDragOverEvent& OnDragOver() const { return FOnDragOver; }
+    void SetOnDragOver(TDragOverEvent h) { FOnDragOver = std::move(h); }
+    const TEndDragEvent& OnEndDrag() const { return FOnEndDrag; }
+    void SetOnEndDrag(TEndDragEvent h) { FOnEndDrag = std::move(h); }
+    const TStartDragEvent& OnStartDrag() const { return FOnStartDrag; }
+    void SetOnStartDrag(TStartDragEvent h) { FOnStartDrag = std::move(h); }
+
+    // Sends a message to this control's WndProc and returns its result.
+    std::int64_t Perform(std::uint32_t msg, std::int64_t wparam = 0, std::int64_t lparam = 0);
+    // The one dispatch of messages; descendants handle theirs and pass the
+    // rest to the base.
+    virtual void WndProc(TMessage& message);
+
+    // Asks for the whole control to be repainted after the current message;
+    // requests coalesce. Does nothing while the control has no window.
+    void Invalidate();
+    // The change notification, handed up the chain of parents.
+    void Changed();
+
+    bool MouseCapture() const;
+    void SetMouseCapture(bool value);
+
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* parent) override;
+    void SetName(const std::string& value) override;
+
+    // Paints the control into `dc`, which the paint cycle has clipped and
+    // translated to the control's rectangle.
+    virtual void PaintControl(HDC dc);
+
+    // The description for assistive technology, made on first use and
+    // freed first when the control goes.
+    TAccessible* Accessible();
+
+    bool IsColorStored() const { return !FParentColor; }
+    bool IsFontStored() const { return !FParentFont; }
+    bool IsShowHintStored() const { return !FParentShowHint; }
+
+protected:
+    virtual void Click();
+    virtual void DblClick();
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    // Whether a point of the client area belongs to the control for the mouse.
+    virtual bool HitTest(TPoint) const { return true; }
+    // The handle exists: the control lies on a form whose window exists.
+    virtual bool HasWindow() const;
+    void FontChanged(TObject* Sender);
+    // The rectangle of the control in form client coordinates.
+    TRect FormRect() const;
+    // Makes the description that Accessible returns.
+    virtual std::unique_ptr<TAccessible> CreateAccessible();
+    // The description if it has been made, else null.
+    TAccessible* AccessibleIfMade() const { return FAccessible.get(); }
+    // Tells a running accessibility bridge of a change. Nothing is sent
+    // for a control whose description no one has asked for yet, except
+    // that it took the focus.
+    void AccessibleChanged(TAccessibleChange change);
+    // The same for the control and all its descendants (Enabled and
+    // Visible change what every one of them reports).
+    void AccessibleTreeChanged(TAccessibleChange change);
+
+private:
+    friend class TWinControl;
+    friend class TCustomForm;
+    void DoMouseDown(const TMessage& message, TMouseButton button, TShiftState extra);
+    void DoMouseUp(const TMessage& message, TMouseButton button);
+    void WMLButtonDown(TMessage& message, bool doubleClick);
+    void WMLButtonUp(TMessage& message);
+    void WMCancelMode(TMessage& message);
+    void InvalidateFormRect(const TRect& r);
+
+    TWinControl* FParent = nullptr;
+    int FLeft = 0;
+    int FTop = 0;
+    int FWidth = 0;
+    int FHeight = 0;
+    TCaption FText;
+    TColor FColor = clWindow;
+    bool FParentColor = true;
+    std::unique_ptr<TFont> FFont;
+    bool FParentFont = true;
+    bool FEnabled = true;
+    bool FVisible = true;
+    std::string FHint;
+    bool FShowHint = false;
+    bool FParentShowHint = true;
+    TCursor FCursor = crDefault;
+    THelpContext FHelpContext = 0;
+    TCursor FDragCursor = crDrag;
+    TDragMode FDragMode = TDragMode::dmManual;
+    TPopupMenu* FPopupMenu = nullptr;
+    TControlStyle FControlStyle{TControlStyleItem::csCaptureMouse, TControlStyleItem::csClickEvents,
+                                TControlStyleItem::csSetCaption, TControlStyleItem::csDoubleClicks};
+    TControlState FControlState;
+    TNotifyEvent FOnClick;
+    TNotifyEvent FOnDblClick;
+    TMouseEvent FOnMouseDown;
+    TMouseMoveEvent FOnMouseMove;
+    TMouseEvent FOnMouseUp;
+    TDragDropEvent FOnDragDrop;
+    TDragOverEvent FOnDragOver;
+    TEndDragEvent FOnEndDrag;
+    TStartDragEvent FOnStartDrag;
+    std::unique_ptr<TAccessible> FAccessible;
+};
+
+// The form at the top of the control's chain of parents, or null when the
+// top is not a form.
+PICKCHAR_API TCustomForm* GetParentForm(const TControl* control);
+// As GetParentForm, but raises EInvalidOperation when there is no form.
+PICKCHAR_API TCustomForm* ValidParentForm(const TControl* control);
+
+// True when `caption` holds a '&' that is not its last character and the
+// character after the first such '&' is `key` (a typed character, as
+// NextTypedChar gives it), compared without regard to case under the
+// user's locale (SameCharIgnoringCase).
+PICKCHAR_API bool IsAccel(char32_t key, const std::string& caption);
+
+// The accelerator character of a caption (after its first '&'), or 0.
+PICKCHAR_API char32_t AccelChar(const std::string& caption);
+
+}  // namespace pickchar

@@ -1,0 +1,165 @@
+#pragma once
+// TCustomForm and TForm: top-level windows, with the input events their
+// native windows queue.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Export.h"
+#include "platform/controls/WinControl.h"
+#include "platform/backend/Backend.h"
+
+namespace pickchar {
+
+class TNativeWindow;
+class TSurface;
+
+using TCloseEvent = TEvent<void(TObject* Sender)>;
+
+// An input event of a native window, queued until the loop takes it. A key
+// is queued untranslated and translated only when it is taken.
+struct PICKCHAR_API TInputEvent {
+    enum class TKind : std::uint8_t {
+        Key, MouseDown, MouseUp, MouseMove, MouseLeave, FocusIn, FocusOut, Close, Resize
+    };
+    TCustomForm* Form = nullptr;
+    TKind Kind = TKind::Key;
+    std::shared_ptr<const TNativeKey> NativeKey;
+    TShiftState Shift;
+    TMouseButton Button = TMouseButton::mbLeft;
+    TPoint Pos;
+    bool DoubleClick = false;
+};
+
+// A top-level window. Its controls are rectangles of its native window;
+// the form paints them into the window's back buffer: the background where
+// it shows and something changed, then the controls in z-order, each
+// clipped to itself and translated to its origin. Left and Top are the screen position, Width and Height the size
+// of the client area.
+class PICKCHAR_API TCustomForm : public TWinControl {
+public:
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassType() const override;
+
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    // Raises EInvalidOperation ("Cannot focus a disabled or invisible
+    // window") for a control that cannot take the focus, except while loading.
+    void SetActiveControl(TWinControl* control);
+    void FocusControl(TWinControl* control);
+    void SetFocus() override;
+    bool CanFocus() const override;
+    // The form's window holds the system focus.
+    bool Active() const { return FActive; }
+    // The control that holds the system focus (the form itself when none).
+    TWinControl* FocusedControl() const;
+
+    void Show();
+    void Hide();
+    void Close();
+    const TCloseEvent& OnClose() const { return FOnClose; }
+    void SetOnClose(TCloseEvent h) { FOnClose = std::move(h); }
+
+    bool KeyPreview() const { return FKeyPreview; }
+    void SetKeyPreview(bool value) { FKeyPreview = value; }
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int value) { FPixelsPerInch = value; }
+    int TextHeight() const { return FTextHeight; }
+    void SetTextHeight(int value) { FTextHeight = value; }
+
+    // Creates the native window (and so every handle) if it does not exist.
+    void HandleNeeded();
+    TNativeWindow* NativeWindow() const { return FWindow.get(); }
+
+    // Marks a part of the form (client coordinates) for the next paint.
+    void InvalidateRect(const TRect& rect);
+    bool NeedsPaint() const { return !FInvalid.empty(); }
+    // Paints every invalid part now and shows it.
+    void PaintInvalid();
+    // The back buffer, painted up to date; for screenshots.
+    TSurface& Surface();
+    void SaveScreenshot(const std::string& path);
+
+    void WndProc(TMessage& message) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+
+protected:
+    // Reads the form resource registered for this form's class; a form
+    // class calls it from its constructor. Raises EResNotFound when the
+    // program has none for the class, EReadError when it cannot be read.
+    void ReadFormResource();
+    void Loaded() override;
+    std::unique_ptr<TAccessible> CreateAccessible() override;
+
+private:
+    friend class TWinControl;
+    friend class TControl;
+    friend class TApplication;
+    class TEventSink;
+
+    // The bounds of the native window: the form's, within what a window
+    // can be. The first time the size must shrink, standard error says so.
+    TRect WindowBounds();
+    void SetFocusedControl(TWinControl* control);
+    void SetWindowFocus();
+    void DefocusControl(TWinControl* control, bool removing);
+    void Activate();
+    void Deactivate();
+    void AccessibleShownChanged();
+    void ControlDestroying(TControl* control);
+    void CMDialogKey(TMessage& message);
+    void PaintRect(const TRect& rect, const std::vector<TRect>& damage, bool damageAll);
+    std::vector<TRect> BackgroundParts(const TRect& rect, const std::vector<TRect>& damage, bool damageAll) const;
+    void PaintChildren(TWinControl& parent, TPoint origin, const TRect& clip);
+    void HandleInput(const TInputEvent& event);
+    void HandleKey(const TNativeKey& key);
+    void DispatchKeyDown(TWord key, TShiftState shift, const std::string& chars);
+    void DispatchKeyUp(TWord key, TShiftState shift);
+    void DispatchCommit(const std::string& text);
+    void PostChars(TWinControl* target, const std::string& chars, TShiftState shift);
+    void UpdateInputMethod();
+    void DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p);
+    TControl* MouseTarget(TPoint p, TPoint& local);
+    void SetMouseControl(TControl* control);
+
+    std::unique_ptr<TEventSink> FSink;
+    std::unique_ptr<TNativeWindow> FWindow;
+    TWinControl* FActiveControl = nullptr;
+    TWinControl* FFocusedControl = nullptr;
+    TControl* FMouseControl = nullptr;  // under the pointer, for hints and enter/leave
+    // The control whose keys go through the input method now (null while
+    // they go to no input method), and the last control they went to: text
+    // the input method commits after the focus has left that control, for
+    // keys it took before, still belongs to it.
+    TWinControl* FInputMethodControl = nullptr;
+    TWinControl* FComposer = nullptr;
+    bool FActive = false;
+    TShiftState FButtons;  // mouse buttons held down
+    bool FKeyPreview = false;
+    bool FSizeLimitReported = false;
+    int FPixelsPerInch = 96;
+    int FTextHeight = 13;
+    std::vector<TRect> FInvalid;  // form client coordinates, disjoint enough to merge cheaply
+    // Every rectangle invalidated since the last paint, unmerged, for where
+    // the background must be painted again; all of it once there are too
+    // many to keep.
+    std::vector<TRect> FDamage;
+    bool FDamageAll = false;
+    std::unique_ptr<TCanvas> FCanvas;
+    TCloseEvent FOnClose;
+};
+
+class PICKCHAR_API TForm : public TCustomForm {
+public:
+    explicit TForm(TComponent* AOwner);
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassType() const override;
+
+private:
+    bool IsFormColorStored() const { return Color() != clBtnFace; }
+};
+
+}  // namespace pickchar

@@ -1,0 +1,226 @@
+// TCustomForm's input: the events its window queued, keys with their dialog
+// keys and characters, the input method, the mouse. The form's other
+// members are in Form.cpp and FormPaint.cpp.
+
+#include "platform/controls/Form.h"
+
+#include "platform/controls/Application.h"
+
+namespace pickchar {
+
+void TCustomForm::HandleInput(const TInputEvent& event) {
+    using K = TInputEvent::TKind;
+    switch (event.Kind) {
+        case K::Key:
+            if (event.NativeKey != nullptr) HandleKey(*event.NativeKey);
+            break;
+        case K::MouseDown: {
+            Application->CancelHint();
+            static constexpr std::uint32_t down[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+            static constexpr std::uint32_t dbl[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+            static constexpr TShiftStateItem held[] = {ssLeft, ssRight, ssMiddle};
+            const auto b = static_cast<std::size_t>(event.Button);
+            FButtons.Include(held[b]);
+            DispatchMouse(event.DoubleClick ? dbl[b] : down[b], event.Shift + FButtons, event.Pos);
+            break;
+        }
+        case K::MouseUp: {
+            static constexpr std::uint32_t up[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+            static constexpr TShiftStateItem held[] = {ssLeft, ssRight, ssMiddle};
+            const auto b = static_cast<std::size_t>(event.Button);
+            FButtons.Exclude(held[b]);
+            DispatchMouse(up[b], event.Shift + FButtons, event.Pos);
+            break;
+        }
+        case K::MouseMove:
+            DispatchMouse(WM_MOUSEMOVE, event.Shift + FButtons, event.Pos);
+            break;
+        case K::MouseLeave:
+            SetMouseControl(nullptr);
+            Application->CancelHint();
+            break;
+        case K::FocusIn:
+            Activate();
+            break;
+        case K::FocusOut:
+            FButtons = TShiftState{};
+            Deactivate();
+            break;
+        case K::Close:
+            Close();
+            break;
+        case K::Resize:
+            if (event.Pos.X != FWidth || event.Pos.Y != FHeight) {
+                FWidth = event.Pos.X;
+                FHeight = event.Pos.Y;
+                InvalidateRect(ClientRect());
+            }
+            break;
+    }
+}
+
+// The key is translated now, after everything queued before it has run, so
+// the input method sees it only if the control focused now takes text.
+void TCustomForm::HandleKey(const TNativeKey& native) {
+    if (FWindow == nullptr) return;
+    const TKeyTranslation key = FWindow->TranslateKey(native);
+    switch (key.Kind) {
+        case TKeyTranslation::TKind::Down:
+            Application->CancelHint();
+            DispatchKeyDown(key.Key, key.Shift, key.Chars);
+            break;
+        case TKeyTranslation::TKind::Up:
+            DispatchKeyUp(key.Key, key.Shift);
+            break;
+        case TKeyTranslation::TKind::Commit:
+            DispatchCommit(key.Chars);
+            break;
+        case TKeyTranslation::TKind::None:
+            break;
+    }
+}
+
+// Committed text goes to the control whose keys the input method takes now,
+// else to the last control whose keys it took: a commit can follow a focus
+// change for keys typed before it. A closed form takes none.
+void TCustomForm::DispatchCommit(const std::string& text) {
+    if (text.empty() || !Visible()) return;
+    TWinControl* target = FInputMethodControl != nullptr ? FInputMethodControl : FComposer;
+    if (target == nullptr || !target->TakesTextInput()) return;
+    Application->CancelHint();
+    PostChars(target, text, {});
+}
+
+// One message per character, not per byte, so a character of several
+// bytes is one accelerator.
+void TCustomForm::PostChars(TWinControl* target, const std::string& chars, TShiftState shift) {
+    const bool alt = shift.Contains(ssAlt);
+    for (std::size_t at = 0; at < chars.size();) {
+        Application->PostMessage(target, alt ? WM_SYSCHAR : WM_CHAR, NextTypedChar(chars, at), ShiftToLParam(shift));
+    }
+}
+
+// Keys go through the input method only for a focused control of the
+// active form that takes text and does not switch the input method off.
+// Whenever that control changes, the composition of the one before ends
+// first and its text goes to it, so no key stays in a composition of a
+// control that has lost the focus.
+void TCustomForm::UpdateInputMethod() {
+    TWinControl* control = FActive && FFocusedControl != nullptr && FFocusedControl->TakesTextInput() &&
+                                   FFocusedControl->ImeMode() != TImeMode::imDisable
+                               ? FFocusedControl
+                               : nullptr;
+    if (control == FInputMethodControl || FWindow == nullptr) return;
+    if (FInputMethodControl != nullptr) {
+        const std::string rest = FWindow->EndComposition();
+        PostChars(FInputMethodControl, rest, {});
+    }
+    FInputMethodControl = control;
+    if (control != nullptr) FComposer = control;
+    FWindow->SetInputMethodEnabled(control != nullptr);
+}
+
+// A key first goes to the form as a dialog key (Tab, arrows, Enter, Esc)
+// unless the focused control asks for it; a key so taken types nothing.
+// Otherwise the characters it types are queued, as the window system
+// translates a key before it dispatches it, and the key goes to the
+// focused control.
+void TCustomForm::DispatchKeyDown(TWord key, TShiftState shift, const std::string& chars) {
+    TWinControl* target = FActive ? FocusedControl() : this;
+    std::int64_t mask = 0;
+    switch (key) {
+        case VK_TAB:
+            mask = DLGC_WANTTAB;
+            break;
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+            mask = DLGC_WANTARROWS;
+            break;
+        case VK_RETURN:
+        case VK_EXECUTE:
+        case VK_ESCAPE:
+        case VK_CANCEL:
+            mask = DLGC_WANTALLKEYS;
+            break;
+        default:
+            break;
+    }
+    if (mask != 0 && (target->Perform(WM_GETDLGCODE) & mask) == 0 &&
+        Perform(CM_DIALOGKEY, key, ShiftToLParam(shift)) != 0) {
+        return;
+    }
+    PostChars(target, chars, shift);
+    target->Perform(shift.Contains(ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, ShiftToLParam(shift));
+}
+
+void TCustomForm::DispatchKeyUp(TWord key, TShiftState shift) {
+    TWinControl* target = FActive ? FocusedControl() : this;
+    target->Perform(shift.Contains(ssAlt) ? WM_SYSKEYUP : WM_KEYUP, key, ShiftToLParam(shift));
+}
+
+TControl* TCustomForm::MouseTarget(TPoint p, TPoint& local) {
+    TWinControl* container = this;
+    local = p;
+    while (true) {
+        TControl* c = container->ControlAtPos(local, false);
+        if (c == nullptr) return container;
+        local = TPoint{SatSub(local.X, c->Left()), SatSub(local.Y, c->Top())};
+        auto* w = dynamic_cast<TWinControl*>(c);
+        if (w == nullptr) return c;
+        container = w;
+    }
+}
+
+void TCustomForm::SetMouseControl(TControl* control) {
+    if (control == FMouseControl) return;
+    TControl* old = FMouseControl;
+    FMouseControl = control;
+    if (old != nullptr) old->Perform(CM_MOUSELEAVE);
+    if (control != nullptr) control->Perform(CM_MOUSEENTER);
+}
+
+// The captured control gets every mouse message; otherwise the control
+// under the pointer does.
+void TCustomForm::DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p) {
+    TControl* target = nullptr;
+    TPoint local;
+    TControl* capture = Application->CaptureControl();
+    if (capture != nullptr && GetParentForm(capture) == this) {
+        target = capture;
+        const TPoint o = capture->FormOrigin();
+        local = TPoint{SatSub(p.X, o.X), SatSub(p.Y, o.Y)};
+    } else {
+        target = MouseTarget(p, local);
+    }
+    if (msg == WM_MOUSEMOVE) {
+        TPoint hoverLocal;
+        TControl* hover = MouseTarget(p, hoverLocal);
+        SetMouseControl(hover);
+        Application->HintMouseMessage(hover, TPoint{SatAdd(Left(), p.X), SatAdd(Top(), p.Y)});
+    }
+    target->Perform(msg, ShiftToLParam(shift), PointToLParam(local));
+}
+
+void TCustomForm::CMDialogKey(TMessage& message) {
+    const auto key = static_cast<TWord>(message.WParam);
+    const TShiftState shift = LParamToShift(message.LParam);
+    if (!shift.Contains(ssAlt)) {
+        if (key == VK_TAB && !shift.Contains(ssCtrl)) {
+            SelectNext(FActiveControl, !shift.Contains(ssShift), true);
+            message.Result = 1;
+            return;
+        }
+        if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
+            if (FActiveControl != nullptr && FActiveControl->Parent() != nullptr) {
+                FActiveControl->Parent()->SelectNext(FActiveControl, key == VK_RIGHT || key == VK_DOWN, false);
+            }
+            message.Result = 1;
+            return;
+        }
+    }
+    TWinControl::WndProc(message);  // offered to the controls
+}
+
+}  // namespace pickchar
