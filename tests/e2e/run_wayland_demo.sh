@@ -66,6 +66,14 @@ expect() {
   seen=$((seen + $(grep -c '[^[:space:]]' <<<"$want")))
 }
 
+# The reports at start, filled by the two OnClick of Loaded.
+expect_start() {
+  expect "the report is filled at start" <<'R'
+OnClick PickChar1  False 0  False 1  False
+OnClick PickChar2  False 0  False 1  False
+R
+}
+
 # Pictures of the window, the pointer off it, until one equals $2.
 window_equal_to() {
   local i
@@ -115,10 +123,7 @@ dy=0
 phase="sway"
 e2e_wl_start_sway 1
 spawn_demo demo "$demo" --echo-report
-expect "the report is filled at start, by the two OnClick of Loaded" <<'R'
-OnClick PickChar1  False 0  False 1  False
-OnClick PickChar2  False 0  False 1  False
-R
+expect_start
 rect=$(e2e_wl_wait_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
 read -r x y width height <<<"$rect"
 [ "$width $height" = "200 375" ] || e2e_fail "$phase: the window is $width x $height, not 200 x 375"
@@ -328,10 +333,7 @@ e2e_wl_kill_compositor TERM
 phase="sway at scale 2"
 e2e_wl_start_sway 2
 spawn_demo scaled "$demo" --echo-report
-expect "the report is filled at start" <<'R'
-OnClick PickChar1  False 0  False 1  False
-OnClick PickChar2  False 0  False 1  False
-R
+expect_start
 rect=$(e2e_wl_wait_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
 read -r x y width height <<<"$rect"
 [ "$width $height" = "200 375" ] || e2e_fail "$phase: the window is $width x $height in the layout, not 200 x 375"
@@ -377,10 +379,7 @@ grep -q -x 'The connection to the Wayland compositor was lost.' "$demo_err" ||
 phase="mutter"
 e2e_wl_start_mutter
 spawn_demo mutter env WAYLAND_DEBUG=client "$demo" --echo-report
-expect "the report is filled at start" <<'R'
-OnClick PickChar1  False 0  False 1  False
-OnClick PickChar2  False 0  False 1  False
-R
+expect_start
 e2e_wait_line "$demo_err" 'wl_keyboard@[0-9]+\.enter\(' 10 >/dev/null || e2e_fail "$phase: the window did not get the focus"
 geometry=$(e2e_wait_line "$demo_err" 'set_window_geometry\(' 5) ||
   e2e_fail "$phase: libdecor set no window geometry: it drew no title bar"
@@ -405,10 +404,7 @@ close_and_wait
 
 phase="mutter without libdecor's plugin"
 spawn_demo undecorated env LIBDECOR_PLUGIN_DIR="$E2E_TMP/no-plugins" "$demo" --echo-report
-expect "the report is filled at start" <<'R'
-OnClick PickChar1  False 0  False 1  False
-OnClick PickChar2  False 0  False 1  False
-R
+expect_start
 e2e_wait_line "$demo_err" '^Windows have no title bar: ' 10 >/dev/null || e2e_fail "$phase: the demo did not say why it has no title bar"
 e2e_wl_place_window '^MainForm$'
 dy=0

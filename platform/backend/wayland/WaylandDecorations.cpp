@@ -154,23 +154,16 @@ private:
     // The title bar's parts are subsurfaces synchronised with the window.
     static void Commit(libdecor_frame*, void* data) { wl_surface_commit(static_cast<TLibdecorToplevel*>(data)->FSurface); }
     static void DismissPopup(libdecor_frame*, const char*, void*) {}
-    // libdecor takes the interface as a pointer to a mutable one.
-    static inline libdecor_frame_interface FrameInterface = {
-        .configure = &Configure,
-        .close = &Close,
-        .commit = &Commit,
-        .dismiss_popup = &DismissPopup,
-        .reserved0 = nullptr,
-        .reserved1 = nullptr,
-        .reserved2 = nullptr,
-        .reserved3 = nullptr,
-        .reserved4 = nullptr,
-        .reserved5 = nullptr,
-        .reserved6 = nullptr,
-        .reserved7 = nullptr,
-        .reserved8 = nullptr,
-        .reserved9 = nullptr,
-    };
+    // libdecor takes the interface as a pointer to a mutable one; its
+    // reserved entries stay null.
+    static inline libdecor_frame_interface FrameInterface = [] {
+        libdecor_frame_interface interface{};
+        interface.configure = &Configure;
+        interface.close = &Close;
+        interface.commit = &Commit;
+        interface.dismiss_popup = &DismissPopup;
+        return interface;
+    }();
 
     const TLibdecor& FDecor;
     wl_surface* FSurface;
@@ -188,19 +181,11 @@ void LibdecorError(libdecor*, libdecor_error, const char* message) {
     std::fflush(stderr);
 }
 
-libdecor_interface LibdecorInterface = {
-    .error = &LibdecorError,
-    .reserved0 = nullptr,
-    .reserved1 = nullptr,
-    .reserved2 = nullptr,
-    .reserved3 = nullptr,
-    .reserved4 = nullptr,
-    .reserved5 = nullptr,
-    .reserved6 = nullptr,
-    .reserved7 = nullptr,
-    .reserved8 = nullptr,
-    .reserved9 = nullptr,
-};
+libdecor_interface LibdecorInterface = [] {
+    libdecor_interface interface{};
+    interface.error = &LibdecorError;
+    return interface;
+}();
 
 // Whether the folder holds a shared object, which libdecor would take for
 // a plugin: without one it falls back on no decorations.
