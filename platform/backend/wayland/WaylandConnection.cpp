@@ -260,6 +260,7 @@ bool TWaylandConnection::SendBuffered() {
             if (wl_display_dispatch_pending(FDisplay) < 0) Fail();
         }
         wl_display_read_events(FDisplay);
+        wl_display_dispatch_pending(FDisplay);
     }
     Fail();
 }
