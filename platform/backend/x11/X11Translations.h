@@ -38,6 +38,11 @@ PICKCHAR_API std::string X11TypedChars(TWord key, TShiftState shift, std::string
 // Latin-1 bytes, as XLookupString gives them without an input method, as
 // UTF-8.
 PICKCHAR_API std::string Latin1ToUtf8(std::string_view latin1);
+// UTF-8 text as Latin-1 bytes (X's STRING): each character beyond U+00FF,
+// and each byte of no well-formed sequence, becomes `replacement`; without
+// one, such a text has no Latin-1 form.
+PICKCHAR_API std::optional<std::string> Utf8ToLatin1(std::string_view utf8,
+                                                     std::optional<char> replacement = std::nullopt);
 
 // Tells the second press of a double click from a first press: the same
 // button again within MaxInterval (by the X server's clock, which wraps
