@@ -49,8 +49,10 @@ set(_pickchar_public_headers
   platform/graphics/Graphics.h
   platform/graphics/Surface.h
   platform/backend/Backend.h
+  platform/backend/Clipboard.h
   platform/backend/DeviceScale.h
   platform/backend/headless/HeadlessBackend.h
+  platform/backend/headless/HeadlessClipboard.h
   platform/backend/headless/HeadlessInputMethod.h
   platform/backend/x11/X11Backend.h
   platform/backend/x11/X11Translations.h

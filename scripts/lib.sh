@@ -9,7 +9,7 @@ PICKCHAR_PACKAGES=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-utils x11-apps x11-xserver-utils imagemagick
+  xvfb xdotool xclip x11-utils x11-apps x11-xserver-utils imagemagick
   fonts-dejavu-core fonts-ipafont-gothic
   locales valgrind
   libglib2.0-dev libatk1.0-dev libatk-bridge2.0-dev

@@ -26,7 +26,7 @@ bool Earlier(Time time, Time since) {
 // Traps the errors of the requests made while it lives, which a requestor
 // whose window is gone causes, so they are neither reported nor fatal;
 // errors of earlier requests reach the connection's handler as before.
-// Xlib has one error handler per process, hence the one trap at a time.
+// Xlib has one error handler per process, so traps nest, the newest inside.
 class TErrorTrap {
 public:
     explicit TErrorTrap(Display* display)
@@ -50,12 +50,17 @@ public:
     }
 
 private:
+    // The innermost trap whose requests include the failed one takes the
+    // error; one from before every trap goes to the handler they replaced.
     static int Handle(Display* display, XErrorEvent* error) {
-        if (Current != nullptr && error->serial >= Current->FFirst) {
-            Current->FFailed = true;
-            return 0;
+        for (TErrorTrap* trap = Current; trap != nullptr; trap = trap->FOuter) {
+            if (error->serial >= trap->FFirst) {
+                trap->FFailed = true;
+                return 0;
+            }
+            if (trap->FOuter == nullptr) return trap->FPrevious != nullptr ? trap->FPrevious(display, error) : 0;
         }
-        return Current != nullptr && Current->FPrevious != nullptr ? Current->FPrevious(display, error) : 0;
+        return 0;
     }
 
     static inline TErrorTrap* Current = nullptr;
