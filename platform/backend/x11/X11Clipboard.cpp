@@ -132,6 +132,27 @@ void WriteProperty(Display* display, Window window, Atom property, const TX11Sel
     }
 }
 
+// The server time an event carries, CurrentTime for one without.
+Time EventTime(const XEvent& event) {
+    switch (event.type) {
+        case KeyPress:
+        case KeyRelease:
+            return event.xkey.time;
+        case ButtonPress:
+        case ButtonRelease:
+            return event.xbutton.time;
+        case MotionNotify:
+            return event.xmotion.time;
+        case EnterNotify:
+        case LeaveNotify:
+            return event.xcrossing.time;
+        case PropertyNotify:
+            return event.xproperty.time;
+        default:
+            return CurrentTime;
+    }
+}
+
 }  // namespace
 
 TX11Clipboard::TX11Clipboard(TX11Connection& connection)
@@ -170,30 +191,7 @@ TX11Clipboard::~TX11Clipboard() {
 void TX11Clipboard::NoteTime(const XEvent& event) {
     // Another client's XSendEvent can carry any time.
     if (event.xany.send_event) return;
-    Time time = CurrentTime;
-    switch (event.type) {
-        case KeyPress:
-        case KeyRelease:
-            time = event.xkey.time;
-            break;
-        case ButtonPress:
-        case ButtonRelease:
-            time = event.xbutton.time;
-            break;
-        case MotionNotify:
-            time = event.xmotion.time;
-            break;
-        case EnterNotify:
-        case LeaveNotify:
-            time = event.xcrossing.time;
-            break;
-        case PropertyNotify:
-            time = event.xproperty.time;
-            break;
-        default:
-            break;
-    }
-    if (time != CurrentTime) FLastTime = time;
+    if (const Time time = EventTime(event); time != CurrentTime) FLastTime = time;
 }
 
 // --- The owner's side ----------------------------------------------------------
@@ -359,9 +357,7 @@ void TX11Clipboard::Convert(Atom target, TClock::time_point due) {
     XDeleteProperty(FDisplay, FWindow, FProperty);
     XConvertSelection(FDisplay, FClipboard, target, FProperty, FWindow, FLastTime);
     XFlush(FDisplay);
-    FFetch.emplace();
-    FFetch->Target = target;
-    FFetch->Due = due;
+    FFetch.emplace(target, due);
 }
 
 void TX11Clipboard::Converted(const XSelectionEvent& notify) {

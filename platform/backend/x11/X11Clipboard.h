@@ -60,7 +60,8 @@ private:
     };
     // A conversion asked of another owner.
     struct TFetch {
-        Atom Target = 0;
+        TFetch(Atom target, TClock::time_point due) : Target(target), Due(due) {}
+        Atom Target;
         TClock::time_point Due;
         bool InPieces = false;
         Atom Type = 0;
