@@ -33,7 +33,9 @@ std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::string text;
     char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    }
     return text;
 }
 
@@ -55,11 +57,12 @@ protected:
     }
 };
 
-// Says `line` when it first gets the focus, so the script knows the window
-// is up.
+// Says "<ready> 0x<window id>" when it first gets the focus, so the script
+// knows the window is up.
 class TProbeForm : public TForm {
 public:
-    TProbeForm(TComponent* AOwner, const std::string& caption, std::string ready) : TForm(AOwner), FReady(std::move(ready)) {
+    TProbeForm(TComponent* AOwner, const std::string& caption, std::string ready)
+        : TForm(AOwner), FReady(std::move(ready)) {
         SetCaption(caption);
         SetBounds(100, 100, 200, 80);
         FBox = new TBox(this);
