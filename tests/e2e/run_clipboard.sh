@@ -6,7 +6,8 @@
 # what xclip copies the probe reads (UTF-8, and Latin-1 offered only as
 # STRING); with no owner the probe gets nothing, and with an owner that
 # never answers it gets nothing after the deadline while its window goes
-# on taking keys. Requests xclip cannot make (MULTIPLE, TIMESTAMP, bad and
+# on taking keys; a copy made with no input since another program copied
+# takes the clipboard all the same. Requests xclip cannot make (MULTIPLE, TIMESTAMP, bad and
 # dead requestors, one that abandons a transfer in pieces) are answered or
 # refused without an X error.
 set -euo pipefail
@@ -158,6 +159,19 @@ probe_keys "$id" v a
 [ "$(sed -n "$((said - 1))p" "$out")" = "key 97" ] ||
   e2e_fail "the key typed while the owner was silent was not taken first: $(sed -n "$((said - 1)),${said}p" "$out")"
 expect_last "pasted nothing" "pasting from an owner that never answers"
+
+# --- A copy made with no input since another program copied (here in an
+# answer, while xclip took the clipboard from the silent owner) still
+# takes the clipboard.
+cp "$E2E_TMP/ascii" "$dir/copy"
+e2e_xdo key --window "$id" r || e2e_fail "xdotool key r failed"
+xclip_copies "$E2E_TMP/japanese"
+said=$((said + 1))
+e2e_wait_lines "$out" "$said" 10 || e2e_fail "the probe did not copy after the answer"
+expect_last "relayed $(stat -c %s "$E2E_TMP/ascii")" "copying in an answer"
+e2e_wait_exit "$xclip_pid" 5 || e2e_fail "xclip kept the clipboard when the probe copied"
+paste_with_xclip UTF8_STRING "$E2E_TMP/relayed"
+cmp -s "$E2E_TMP/ascii" "$E2E_TMP/relayed" || e2e_fail "the copy made in an answer is not on the clipboard"
 
 # --- The abandoned transfer has been given up by now (5 s); then the
 # probe closes normally, without a single X error.

@@ -5,6 +5,8 @@
 //   c   copies the bytes of DIR/copy: "copied <bytes>"
 //   v   asks for the clipboard's text: "pasted <bytes>" with the text in
 //       DIR/pasted, or "pasted nothing"
+//   r   asks for the clipboard's text and, once the answer is in, copies
+//       DIR/copy, with no input between: "relayed <bytes>"
 //   w   opens a second form, whose own "c" copies as the first's does:
 //       "second 0x<window id>" once it has the focus
 //   q   frees the second form, window and all: "freed"
@@ -39,12 +41,14 @@ std::string ReadFile(const std::string& path) {
     return text;
 }
 
-void Copy() {
+std::size_t Copy() {
     std::string text = ReadFile(Dir + "/copy");
     const std::size_t bytes = text.size();
     Backend().SetClipboardText(std::move(text));
-    Say("copied " + std::to_string(bytes));
+    return bytes;
 }
+
+void CopyAndSay() { Say("copied " + std::to_string(Copy())); }
 
 class TBox : public TCustomControl {
 public:
@@ -94,17 +98,22 @@ private:
     void Typed(TChar key) {
         switch (key) {
             case 'c':
-                Copy();
+                CopyAndSay();
                 break;
             case 'v':
                 // A new request drops the answer of one still under way.
                 FPaste = Backend().RequestClipboardText([](std::optional<std::string> text) { Pasted(text); });
                 break;
+            case 'r':
+                FPaste = Backend().RequestClipboardText([](std::optional<std::string>) {
+                    Say("relayed " + std::to_string(Copy()));
+                });
+                break;
             case 'w':
                 if (FSecond != nullptr) break;
                 FSecond = new TProbeForm(this, "clipboard second", "second");
                 FSecond->Box()->SetOnKeyPress([](TObject*, TChar& k) {
-                    if (k == 'c') Copy();
+                    if (k == 'c') CopyAndSay();
                 });
                 FSecond->Show();
                 break;

@@ -197,10 +197,16 @@ void TX11Clipboard::NoteTime(const XEvent& event) {
 // --- The owner's side ----------------------------------------------------------
 
 void TX11Clipboard::SetText(std::string text) {
-    XSetSelectionOwner(FDisplay, FClipboard, FWindow, FLastTime);
-    // The server ignores a time older than the current owner's.
-    FOwner = XGetSelectionOwner(FDisplay, FClipboard) == FWindow;
     FOwnedSince = FLastTime;
+    XSetSelectionOwner(FDisplay, FClipboard, FWindow, FOwnedSince);
+    // The server ignores a time older than the current owner's, which the
+    // latest input's is when another program copied since, as a program
+    // that copies by itself can meet: then the server's own time.
+    if (FOwnedSince != CurrentTime && XGetSelectionOwner(FDisplay, FClipboard) != FWindow) {
+        FOwnedSince = CurrentTime;
+        XSetSelectionOwner(FDisplay, FClipboard, FWindow, CurrentTime);
+    }
+    FOwner = XGetSelectionOwner(FDisplay, FClipboard) == FWindow;
     FText = FOwner ? std::move(text) : std::string();
 }
 
