@@ -154,22 +154,22 @@ expect_last "pasted nothing" "pasting from an empty clipboard"
 # --- An owner that never answers: nothing after the deadline, and the
 # window takes the key typed meanwhile first.
 e2e_spawn stalled "$stalled"
+stalled_pid=$E2E_PID
 e2e_wait_line "$E2E_TMP/stalled.out" '^owner$' 5 >/dev/null || e2e_fail "the stalled owner did not take the clipboard"
 probe_keys "$id" v a
 [ "$(sed -n "$((said - 1))p" "$out")" = "key 97" ] ||
   e2e_fail "the key typed while the owner was silent was not taken first: $(sed -n "$((said - 1)),${said}p" "$out")"
 expect_last "pasted nothing" "pasting from an owner that never answers"
 
-# --- A copy made with no input since another program copied (here in an
-# answer, while xclip took the clipboard from the silent owner) still
+# --- A copy made with no input since another program copied (here in the
+# answer, which the owner sends after taking the clipboard again) still
 # takes the clipboard.
+kill -TERM "$stalled_pid" 2>/dev/null || true
+e2e_spawn retaker "$stalled" --retake
+e2e_wait_line "$E2E_TMP/retaker.out" '^owner$' 5 >/dev/null || e2e_fail "the late owner did not take the clipboard"
 cp "$E2E_TMP/ascii" "$dir/copy"
-e2e_xdo key --window "$id" r || e2e_fail "xdotool key r failed"
-xclip_copies "$E2E_TMP/japanese"
-said=$((said + 1))
-e2e_wait_lines "$out" "$said" 10 || e2e_fail "the probe did not copy after the answer"
+probe_keys "$id" r
 expect_last "relayed $(stat -c %s "$E2E_TMP/ascii")" "copying in an answer"
-e2e_wait_exit "$xclip_pid" 5 || e2e_fail "xclip kept the clipboard when the probe copied"
 paste_with_xclip UTF8_STRING "$E2E_TMP/relayed"
 cmp -s "$E2E_TMP/ascii" "$E2E_TMP/relayed" || e2e_fail "the copy made in an answer is not on the clipboard"
 
