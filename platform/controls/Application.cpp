@@ -102,7 +102,11 @@ void TApplication::ControlDestroying(TControl* control) {
 }
 
 void TApplication::PostMessage(TControl* target, std::uint32_t msg, std::int64_t wparam, std::int64_t lparam) {
-    FPosted.push_back(TPosted{target, TMessage{msg, wparam, lparam, 0}});
+    PostMessage(target, TMessage{msg, wparam, lparam, 0});
+}
+
+void TApplication::PostMessage(TControl* target, const TMessage& message) {
+    FPosted.push_back(TPosted{target, message});
 }
 
 void TApplication::QueueInput(TInputEvent event) { FInput.push_back(std::move(event)); }

@@ -64,6 +64,7 @@ public:
 
     // Posts a message to a control; it runs after the current message.
     void PostMessage(TControl* target, std::uint32_t msg, std::int64_t wparam = 0, std::int64_t lparam = 0);
+    void PostMessage(TControl* target, const TMessage& message);
     // Queues an input event from a native window.
     void QueueInput(TInputEvent event);
 

@@ -132,7 +132,7 @@ void TCheckBox::KeyUp(TWord& Key, TShiftState Shift) {
 void TCheckBox::WndProc(TMessage& message) {
     switch (message.Msg) {
         case CM_DIALOGCHAR:
-            if (IsAccel(static_cast<char32_t>(message.WParam), Caption()) && CanFocus()) {
+            if (IsAccel(TCMDialogChar(message).Char(), Caption()) && CanFocus()) {
                 SetFocus();
                 Toggle();
                 message.Result = 1;

@@ -237,33 +237,31 @@ void TWinControl::DoExit() {
 
 // The form's key preview runs first and can swallow the key; a handler that
 // zeroes the key ends the processing of the message.
-bool TWinControl::DoKeyDown(TMessage& message) {
+bool TWinControl::DoKeyDown(TWMKey message) {
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview() &&
         static_cast<TWinControl*>(form)->DoKeyDown(message)) return true;
-    auto key = static_cast<TWord>(message.WParam);
-    KeyDown(key, LParamToShift(message.LParam));
-    message.WParam = key;
+    TWord key = message.Key();
+    KeyDown(key, message.Shift());
+    message.SetKey(key);
     return key == 0;
 }
 
-bool TWinControl::DoKeyUp(TMessage& message) {
+bool TWinControl::DoKeyUp(TWMKey message) {
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview() &&
         static_cast<TWinControl*>(form)->DoKeyUp(message)) return true;
-    auto key = static_cast<TWord>(message.WParam);
-    KeyUp(key, LParamToShift(message.LParam));
-    message.WParam = key;
+    TWord key = message.Key();
+    KeyUp(key, message.Shift());
+    message.SetKey(key);
     return key == 0;
 }
 
-bool TWinControl::DoKeyPress(TMessage& message) {
+bool TWinControl::DoKeyPress(TChar& key) {
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview() &&
-        static_cast<TWinControl*>(form)->DoKeyPress(message)) return true;
-    auto key = static_cast<TChar>(message.WParam);
+        static_cast<TWinControl*>(form)->DoKeyPress(key)) return true;
     KeyPress(key);
-    message.WParam = key;
     return key == 0;
 }
 
@@ -271,20 +269,21 @@ bool TWinControl::DoKeyPress(TMessage& message) {
 // an accelerator is one character, whatever its bytes; KeyPress then takes
 // the character's bytes one by one.
 void TWinControl::WMChar(TMessage& message) {
+    const TWMChar typed(message);
     TCustomForm* form = GetParentForm(this);
+    const TMessage dialogChar = TCMDialogChar::Make(CM_DIALOGCHAR, typed.Char(), typed.Shift());
     if (message.Msg == WM_SYSCHAR) {
         // Alt+character: only ever an accelerator (Alt+Space is the system menu's).
-        if (form != nullptr && message.WParam != ' ') form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam);
+        if (form != nullptr && typed.Char() != ' ') form->Perform(dialogChar);
         return;
     }
     // A control that does not take characters itself lets its form offer
     // each one as an accelerator first.
-    if (form != nullptr && (Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) == 0 &&
-        form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam) != 0) {
+    if (form != nullptr && (Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) == 0 && form->Perform(dialogChar) != 0) {
         return;
     }
-    for (const char byte : TypedCharBytes(static_cast<char32_t>(message.WParam))) {
-        TMessage key{message.Msg, static_cast<unsigned char>(byte), message.LParam, 0};
+    for (const char byte : TypedCharBytes(typed.Char())) {
+        auto key = static_cast<TChar>(byte);
         DoKeyPress(key);
     }
 }
@@ -297,11 +296,11 @@ void TWinControl::WndProc(TMessage& message) {
     switch (message.Msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            DoKeyDown(message);
+            DoKeyDown(TWMKey(message));
             return;
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            DoKeyUp(message);
+            DoKeyUp(TWMKey(message));
             return;
         case WM_CHAR:
         case WM_SYSCHAR:

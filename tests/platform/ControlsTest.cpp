@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -364,6 +365,36 @@ TEST(Label, SizesItselfToItsLinesAndCheckBoxTogglesBySpace) {
     EXPECT_TRUE(check->Checked());
     drv.ClickControl(*check);
     EXPECT_EQ(check->State(), TCheckBoxState::cbUnchecked);
+}
+
+// A mouse message made for each button, press kind and position reads back
+// as it was made, the far ends of int and the release outside (-1, -1)
+// included.
+TEST(MessageRecords, AMouseMessageReadsBackAsItWasMade) {
+    struct Case { TMouseButton Button; bool Double; bool Up; TShiftState Shift; TPoint Pos; };
+    const Case cases[] = {
+        {TMouseButton::mbLeft, false, false, {ssLeft}, {5, 7}},
+        {TMouseButton::mbLeft, true, false, {ssLeft, ssShift}, {0, 0}},
+        {TMouseButton::mbLeft, false, true, {}, {-1, -1}},
+        {TMouseButton::mbRight, false, false, {ssRight, ssCtrl}, {INT_MIN, INT_MAX}},
+        {TMouseButton::mbRight, true, false, {ssRight}, {INT_MAX, INT_MIN}},
+        {TMouseButton::mbRight, false, true, {ssAlt}, {-30000, 12}},
+        {TMouseButton::mbMiddle, false, false, {ssMiddle}, {1, -1}},
+        {TMouseButton::mbMiddle, true, false, {ssMiddle, ssLeft}, {-1, 1}},
+        {TMouseButton::mbMiddle, false, true, {}, {65536, -65536}},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t msg = c.Up ? TWMMouse::UpMessage(c.Button) : TWMMouse::DownMessage(c.Button, c.Double);
+        const TMessage message = TWMMouse::Make(msg, c.Shift, c.Pos);
+        const TWMMouse mouse(message);
+        const std::string where = "button " + std::to_string(static_cast<int>(c.Button)) + (c.Double ? " double" : "") +
+                                  (c.Up ? " up" : " down") + " at " + std::to_string(c.Pos.X) + "," +
+                                  std::to_string(c.Pos.Y);
+        EXPECT_EQ(mouse.Button(), c.Button) << where;
+        EXPECT_EQ(mouse.DoubleClick(), c.Double) << where;
+        EXPECT_EQ(mouse.Shift(), c.Shift) << where;
+        EXPECT_EQ(mouse.Pos(), c.Pos) << where;
+    }
 }
 
 }  // namespace
