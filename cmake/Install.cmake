@@ -56,6 +56,7 @@ set(_pickchar_public_headers
   platform/backend/x11/X11Translations.h
   platform/controls/Controls.h
   platform/controls/Control.h
+  platform/controls/ControlRef.h
   platform/controls/MessageRecords.h
   platform/controls/WinControl.h
   platform/controls/CustomControl.h

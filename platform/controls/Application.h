@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/core/Export.h"
+#include "platform/controls/ControlRef.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/HintWindow.h"
 
 namespace pickchar {
-
-class THintWindow;
 
 using TExceptionEvent = TEvent<void(TObject* Sender, const std::exception& E)>;
 
@@ -85,7 +85,6 @@ public:
     // Called by forms.
     void FormCreated(TCustomForm* form);
     void FormDestroying(TCustomForm* form);
-    void ControlDestroying(TControl* control);
     void HintMouseMessage(TControl* control, TPoint screenPos);
     TControl* CaptureControl() const { return FCaptureControl; }
     void SetCaptureControl(TControl* control) { FCaptureControl = control; }
@@ -94,7 +93,7 @@ public:
 
 private:
     struct TPosted {
-        TControl* Target;
+        TControlRef<TControl> Target;
         TMessage Message;
     };
     bool ProcessOne();
@@ -109,17 +108,17 @@ private:
     std::deque<TPosted> FPosted;
     std::deque<TInputEvent> FInput;
     std::vector<TCustomForm*> FForms;
-    TCustomForm* FMainForm = nullptr;
-    TControl* FCaptureControl = nullptr;
+    TControlRef<TCustomForm> FMainForm;
+    TControlRef<TControl> FCaptureControl;
     std::string FTitle;
     bool FTerminated = false;
     TExceptionEvent FOnException;
     bool FShowHint = true;
     std::chrono::milliseconds FHintPause{500};
-    TControl* FHintControl = nullptr;
+    TControlRef<TControl> FHintControl;
     std::optional<std::chrono::milliseconds> FHintDue;
     TPoint FHintPos;
-    THintWindow* FHintWindow = nullptr;
+    TControlRef<THintWindow> FHintWindow;
     std::unique_ptr<TAccessible> FAccessible;
 };
 

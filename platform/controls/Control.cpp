@@ -94,8 +94,17 @@ TControl::~TControl() {
     // First, so a client of the accessibility bridge sees the control as
     // gone before any of it is taken apart.
     FAccessible.reset();
-    if (Application != nullptr) Application->ControlDestroying(this);
     if (FParent != nullptr) FParent->RemoveControl(this);
+    ClearReferences();
+}
+
+void TControl::ClearReferences() {
+    while (TControlLink* link = FReferences) {
+        FReferences = link->FNext;
+        link->FTarget = nullptr;
+        link->FPrev = nullptr;
+        link->FNext = nullptr;
+    }
 }
 
 void TControl::SetParent(TWinControl* AParent) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/controls/Accessible.h"
+#include "platform/controls/ControlRef.h"
 #include "platform/core/Export.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/Graphics.h"
@@ -214,13 +215,19 @@ protected:
 private:
     friend class TWinControl;
     friend class TCustomForm;
+    friend class TControlLink;
     void DoMouseDown(TWMMouse message);
     void DoMouseUp(TWMMouse message);
     void WMLButtonDown(TWMMouse message);
     void WMLButtonUp(TWMMouse message);
     void WMCancelMode(TMessage& message);
     void InvalidateFormRect(const TRect& r);
+    // Nulls every TControlRef to this control. Each destructor of the
+    // chain calls it as soon as the control has left its parent; a form,
+    // which has none, at once.
+    void ClearReferences();
 
+    TControlLink* FReferences = nullptr;  // the TControlRefs to this control
     TWinControl* FParent = nullptr;
     int FLeft = 0;
     int FTop = 0;

@@ -93,7 +93,7 @@ void TCustomForm::HandleKey(const TNativeKey& native) {
 // change for keys typed before it. A closed form takes none.
 void TCustomForm::DispatchCommit(const std::string& text) {
     if (text.empty() || !Visible()) return;
-    TWinControl* target = FInputMethodControl != nullptr ? FInputMethodControl : FComposer;
+    TWinControl* target = FInputMethodControl != nullptr ? FInputMethodControl.Get() : FComposer.Get();
     if (target == nullptr || !target->TakesTextInput()) return;
     Application->CancelHint();
     PostChars(target, text, {});
@@ -116,7 +116,7 @@ void TCustomForm::PostChars(TWinControl* target, const std::string& chars, TShif
 void TCustomForm::UpdateInputMethod() {
     TWinControl* control = FActive && FFocusedControl != nullptr && FFocusedControl->TakesTextInput() &&
                                    FFocusedControl->ImeMode() != TImeMode::imDisable
-                               ? FFocusedControl
+                               ? FFocusedControl.Get()
                                : nullptr;
     if (control == FInputMethodControl || FWindow == nullptr) return;
     if (FInputMethodControl != nullptr) {

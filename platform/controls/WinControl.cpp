@@ -32,6 +32,7 @@ TWinControl::~TWinControl() {
     // As in ~TControl, which runs after this.
     FAccessible.reset();
     if (Parent() != nullptr) Parent()->RemoveControl(this);
+    ClearReferences();
     // Children that others own outlive this control: they lose their parent
     // without calling back into a control that is going away.
     for (TControl* c : FControls) c->FParent = nullptr;
@@ -68,12 +69,13 @@ void TWinControl::InsertControl(TControl* control) {
 void TWinControl::RemoveControl(TControl* control) {
     if (control->FParent != this) return;
     control->Invalidate();
-    if (TCustomForm* form = GetParentForm(this)) form->ControlDestroying(control);
     // Compared as plain controls: a control that is being destroyed may no
     // longer be known as windowed.
-    std::erase(FControls, control);
     auto windowed = std::find_if(FWinControls.begin(), FWinControls.end(),
                                  [control](const TWinControl* w) { return w == control; });
+    // A windowed control takes the focus with it, and whatever it holds.
+    if (windowed != FWinControls.end()) (*windowed)->RemoveFocus(true);
+    std::erase(FControls, control);
     if (windowed != FWinControls.end()) {
         TWinControl* w = *windowed;
         FWinControls.erase(windowed);

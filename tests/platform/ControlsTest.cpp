@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <string>
@@ -309,6 +310,60 @@ TEST_F(RoutingTest, AHintShowsAfterThePauseAndHidesOnAPress) {
     drv->MouseDown(THeadlessDriver::CenterOf(*b));
     EXPECT_FALSE(Application->HintWindow()->IsShown());
     drv->MouseUp(THeadlessDriver::CenterOf(*b));
+}
+
+// What the form and the application keep of a control (a hint shown for
+// it, the focus, the mouse's capture, a message posted to it) goes with
+// it, and a control taken off its parent takes the focus with it; the form
+// tells no one.
+TEST_F(RoutingTest, AControlThatGoesTakesWhatWasKeptOfItWithIt) {
+    b->SetHint("Second");
+    b->SetShowHint(true);
+    drv->MouseMove(THeadlessDriver::CenterOf(*b));
+    drv->AdvanceTime(std::chrono::milliseconds(600));
+    ASSERT_TRUE(Application->HintWindow()->IsShown());
+    delete b;
+    drv->ProcessMessages();
+    EXPECT_FALSE(Application->HintWindow()->IsShown());
+
+    d->SetFocus();
+    drv->MouseDown(THeadlessDriver::CenterOf(*d));
+    ASSERT_EQ(Application->CaptureControl(), d);
+    log.clear();
+    Application->PostMessage(d, TWMChar::Make(WM_CHAR, U'x', {}));
+    delete d;
+    EXPECT_EQ(Application->CaptureControl(), nullptr);
+    EXPECT_EQ(form->ActiveControl(), nullptr);
+    EXPECT_EQ(form->FocusedControl(), form);
+    drv->ProcessMessages();
+    drv->MouseUp(TPoint{170, 20});
+
+    a->SetFocus();
+    drv->ProcessMessages();
+    log.clear();
+    a->SetParent(nullptr);
+    EXPECT_EQ(form->ActiveControl(), nullptr);
+    EXPECT_EQ(form->FocusedControl(), form);
+    EXPECT_FALSE(a->Focused());
+    EXPECT_THAT(log, ElementsAre());
+    EXPECT_THAT(errors, ElementsAre());
+}
+
+TEST(ControlRef, EveryReferenceBecomesNullWhenItsControlGoes) {
+    auto* first = new TCustomControl(nullptr);
+    auto* second = new TCustomControl(nullptr);
+    TControlRef<TControl> head = first;
+    std::vector<TControlRef<TCustomControl>> copies(4, first);
+    { const TControlRef<TControl> gone = first; }  // leaves from the middle of the list
+    copies.erase(copies.begin() + 1);
+    TControlRef<TControl> moved = second;
+    moved = first;
+    delete second;
+    EXPECT_EQ(moved.Get(), first);
+    delete first;
+    EXPECT_EQ(head.Get(), nullptr);
+    EXPECT_EQ(moved.Get(), nullptr);
+    for (const auto& copy : copies) EXPECT_EQ(copy.Get(), nullptr);
 }
 
 // The loop of Application->Run on the headless backend, which has no input
