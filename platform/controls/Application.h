@@ -7,8 +7,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Export.h"
@@ -129,16 +131,28 @@ extern PICKCHAR_API TApplication* Application;
 
 template <class T>
 void TApplication::CreateForm(T*& reference) {
+    static_assert(std::is_base_of_v<TCustomForm, T>, "CreateForm makes forms");
     Initialize();
     // The storage is known before the constructor runs, so `reference`
-    // can be valid while the form reads its resource.
-    void* storage = ::operator new(sizeof(T));
+    // can be valid while the form reads its resource. It is what `delete`
+    // frees, aligned for T; once T stands, `reference` is set from it.
+    constexpr bool overAligned = alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    void* storage = nullptr;
+    if constexpr (overAligned) {
+        storage = ::operator new(sizeof(T), std::align_val_t{alignof(T)});
+    } else {
+        storage = ::operator new(sizeof(T));
+    }
     reference = static_cast<T*>(storage);
     try {
-        new (storage) T(this);
+        reference = ::new (storage) T(this);
     } catch (...) {
         reference = nullptr;
-        ::operator delete(storage);
+        if constexpr (overAligned) {
+            ::operator delete(storage, std::align_val_t{alignof(T)});
+        } else {
+            ::operator delete(storage);
+        }
         throw;
     }
     if (FMainForm == nullptr) FMainForm = reference;

@@ -397,6 +397,37 @@ TEST(ApplicationRun, ReturnsWhenNoFormIsShownAndRefusesToWaitForInputThatCannotC
     EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
+// A form class that asks for more alignment than the allocator's own (a
+// page, which storage that ignored it would all but never happen to have),
+// and tells what CreateForm's reference held while it was being made.
+class alignas(4096) TAlignedForm : public TForm {
+public:
+    explicit TAlignedForm(TComponent* owner);
+    static inline bool Refuse = false;
+    static inline bool SawItself = false;
+};
+TAlignedForm* AlignedForm = nullptr;
+TAlignedForm::TAlignedForm(TComponent* owner) : TForm(owner) {
+    SawItself = AlignedForm == this;
+    if (Refuse) throw Exception("refused");
+}
+
+TEST(CreateForm, TheReferenceHoldsTheFormWhileItIsMadeAlignedAsItsClassAsks) {
+    HeadlessBackend();
+    Application->CreateForm(AlignedForm);
+    ASSERT_NE(AlignedForm, nullptr);
+    EXPECT_TRUE(TAlignedForm::SawItself);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(AlignedForm) % alignof(TAlignedForm), 0u);
+    EXPECT_EQ(Application->MainForm(), AlignedForm);
+    delete AlignedForm;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+
+    TAlignedForm::Refuse = true;
+    EXPECT_THROW(Application->CreateForm(AlignedForm), Exception);
+    EXPECT_EQ(AlignedForm, nullptr);
+    TAlignedForm::Refuse = false;
+}
+
 TEST(Label, SizesItselfToItsLinesAndCheckBoxTogglesBySpace) {
     TForm form(nullptr);
     auto* label = new TLabel(&form);
