@@ -64,6 +64,7 @@ set(_pickchar_public_headers
   platform/controls/StdCtrls.h
   platform/controls/Alignment.h
   platform/controls/Label.h
+  platform/controls/ButtonControl.h
   platform/controls/CheckBox.h
   platform/controls/Forms.h
   platform/controls/Form.h

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -451,6 +452,61 @@ TEST(Label, SizesItselfToItsLinesAndCheckBoxTogglesBySpace) {
     EXPECT_TRUE(check->Checked());
     drv.ClickControl(*check);
     EXPECT_EQ(check->State(), TCheckBoxState::cbUnchecked);
+}
+
+// The press of a control that is pressed and then clicks (TButtonControl),
+// seen through a check box: each row acts on a focused box beside another
+// control and reads whether it is held down and how often it clicked.
+TEST(ButtonControl, APressHoldsTheControlDownUntilItsReleaseOrTheFocusGoes) {
+    class TLookingBox : public TCheckBox {
+    public:
+        using TCheckBox::TCheckBox;
+        using TButtonControl::Pressed;
+    };
+    struct Row {
+        const char* Action;
+        std::function<void(THeadlessDriver&, TLookingBox&)> Act;
+        bool Pressed;
+        int Clicks;
+    };
+    const auto center = [](TLookingBox& box) { return THeadlessDriver::CenterOf(box); };
+    const Row rows[] = {
+        {"a left press", [&](THeadlessDriver& d, TLookingBox& b) { d.MouseDown(center(b)); }, true, 0},
+        {"a left click", [&](THeadlessDriver& d, TLookingBox& b) { d.Click(center(b)); }, false, 1},
+        {"a left press released outside",
+         [&](THeadlessDriver& d, TLookingBox& b) { d.MouseDown(center(b)); d.MouseUp(TPoint{150, 70}); }, false, 0},
+        {"a right click", [&](THeadlessDriver& d, TLookingBox& b) { d.Click(center(b), TMouseButton::mbRight); },
+         false, 0},
+        {"Space pressed", [](THeadlessDriver& d, TLookingBox&) { d.KeyDown(VK_SPACE); }, true, 0},
+        {"Space tapped", [](THeadlessDriver& d, TLookingBox&) { d.Key(VK_SPACE); }, false, 1},
+        {"Space released alone", [](THeadlessDriver& d, TLookingBox&) { d.KeyUp(VK_SPACE); }, false, 0},
+        {"Space pressed, the window away, Space released",
+         [](THeadlessDriver& d, TLookingBox&) { d.KeyDown(VK_SPACE); d.FocusOut(); d.FocusIn(); d.KeyUp(VK_SPACE); },
+         false, 0},
+        {"Space pressed, Tab on, Space released",
+         [](THeadlessDriver& d, TLookingBox&) { d.KeyDown(VK_SPACE); d.Key(VK_TAB); d.KeyUp(VK_SPACE); }, false, 0},
+        {"its accelerator from the other control",
+         [](THeadlessDriver& d, TLookingBox&) { d.Key(VK_TAB); d.Type("b"); }, false, 1},
+    };
+    for (const Row& row : rows) {
+        TForm form(nullptr);
+        form.SetBounds(0, 0, 200, 100);
+        auto* box = new TLookingBox(&form);
+        box->SetParent(&form);
+        box->SetCaption("&Box");
+        auto* other = new TCheckBox(&form);
+        other->SetParent(&form);
+        other->SetBounds(0, 40, 97, 17);
+        int clicks = 0;
+        box->SetOnClick([&clicks](TObject*) { ++clicks; });
+        form.Show();
+        THeadlessDriver drv(form);
+        drv.ProcessMessages();
+        ASSERT_TRUE(box->Focused());
+        row.Act(drv, *box);
+        EXPECT_EQ(box->Pressed(), row.Pressed) << row.Action;
+        EXPECT_EQ(clicks, row.Clicks) << row.Action;
+    }
 }
 
 // A mouse message made for each button, press kind and position reads back
