@@ -10,18 +10,8 @@ namespace pickchar {
 
 namespace {
 
-// The shift state's item for a button held down.
-TShiftStateItem ButtonHeld(TMouseButton button) {
-    switch (button) {
-        case TMouseButton::mbRight:
-            return ssRight;
-        case TMouseButton::mbMiddle:
-            return ssMiddle;
-        case TMouseButton::mbLeft:
-            break;
-    }
-    return ssLeft;
-}
+// The shift state's items for the buttons held down, by TMouseButton.
+constexpr TShiftStateItem ButtonHeld[] = {ssLeft, ssRight, ssMiddle};
 
 }  // namespace
 
@@ -33,11 +23,11 @@ void TCustomForm::HandleInput(const TInputEvent& event) {
             break;
         case K::MouseDown:
             Application->CancelHint();
-            FButtons.Include(ButtonHeld(event.Button));
+            FButtons.Include(ButtonHeld[static_cast<std::size_t>(event.Button)]);
             DispatchMouse(TWMMouse::DownMessage(event.Button, event.DoubleClick), event.Shift + FButtons, event.Pos);
             break;
         case K::MouseUp:
-            FButtons.Exclude(ButtonHeld(event.Button));
+            FButtons.Exclude(ButtonHeld[static_cast<std::size_t>(event.Button)]);
             DispatchMouse(TWMMouse::UpMessage(event.Button), event.Shift + FButtons, event.Pos);
             break;
         case K::MouseMove:

@@ -13,6 +13,7 @@
 //              Y in the high 32 bits; the button and whether the press is
 //              the second of a double click are the message's own.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/core/Messages.h"
@@ -70,29 +71,16 @@ public:
                                     static_cast<std::uint32_t>(pos.X);
         return TMessage{msg, detail::ShiftWord(shift), static_cast<std::int64_t>(point), 0};
     }
-    // The message of a press (the second of a double click, or another)
-    // and of a release of `button`.
+    // The message of a press of `button` (the second of a double click, or
+    // another) and of its release.
     static constexpr std::uint32_t DownMessage(TMouseButton button, bool doubleClick) {
-        switch (button) {
-            case TMouseButton::mbRight:
-                return doubleClick ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN;
-            case TMouseButton::mbMiddle:
-                return doubleClick ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN;
-            case TMouseButton::mbLeft:
-                break;
-        }
-        return doubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN;
+        constexpr std::uint32_t down[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+        constexpr std::uint32_t second[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+        return (doubleClick ? second : down)[static_cast<std::size_t>(button)];
     }
     static constexpr std::uint32_t UpMessage(TMouseButton button) {
-        switch (button) {
-            case TMouseButton::mbRight:
-                return WM_RBUTTONUP;
-            case TMouseButton::mbMiddle:
-                return WM_MBUTTONUP;
-            case TMouseButton::mbLeft:
-                break;
-        }
-        return WM_LBUTTONUP;
+        constexpr std::uint32_t up[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+        return up[static_cast<std::size_t>(button)];
     }
 
     // The button pressed or released; mbLeft for WM_MOUSEMOVE.
