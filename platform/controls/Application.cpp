@@ -127,7 +127,7 @@ bool TApplication::ProcessOne() {
     Backend().PollEvents();
     CheckHintTimer();
     if (!FPosted.empty()) {
-        TPosted posted = FPosted.front();
+        TPosted posted = std::move(FPosted.front());
         FPosted.pop_front();
         // A message for a control that has gone is dropped.
         if (TControl* target = posted.Target) SafeDispatch([&] { target->WndProc(posted.Message); });

@@ -26,4 +26,21 @@ void TControlLink::Detach() noexcept {
     FNext = nullptr;
 }
 
+void TControlLink::TakePlaceOf(TControlLink& other) noexcept {
+    FTarget = other.FTarget;
+    FPrev = other.FPrev;
+    FNext = other.FNext;
+    if (FTarget != nullptr) {
+        if (FPrev != nullptr) {
+            FPrev->FNext = this;
+        } else {
+            FTarget->FReferences = this;
+        }
+        if (FNext != nullptr) FNext->FPrev = this;
+    }
+    other.FTarget = nullptr;
+    other.FPrev = nullptr;
+    other.FNext = nullptr;
+}
+
 }  // namespace pickchar

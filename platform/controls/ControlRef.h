@@ -24,6 +24,15 @@ protected:
         Reset(other.FTarget);
         return *this;
     }
+    // A move takes the other's place in the list, which leaves it null.
+    TControlLink(TControlLink&& other) noexcept { TakePlaceOf(other); }
+    TControlLink& operator=(TControlLink&& other) noexcept {
+        if (this != &other) {
+            Detach();
+            TakePlaceOf(other);
+        }
+        return *this;
+    }
     ~TControlLink() { Detach(); }
     void Reset(TControl* target) noexcept {
         if (target == FTarget) return;
@@ -35,6 +44,7 @@ private:
     friend class TControl;
     void Attach(TControl* target) noexcept;
     void Detach() noexcept;
+    void TakePlaceOf(TControlLink& other) noexcept;
 
     TControl* FTarget = nullptr;
     TControlLink* FPrev = nullptr;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/controls/Forms.h"
@@ -361,9 +362,11 @@ TEST(ControlRef, EveryReferenceBecomesNullWhenItsControlGoes) {
     moved = first;
     delete second;
     EXPECT_EQ(moved.Get(), first);
+    TControlRef<TControl> taken = std::move(moved);  // takes its place in the list
+    EXPECT_EQ(taken.Get(), first);
     delete first;
     EXPECT_EQ(head.Get(), nullptr);
-    EXPECT_EQ(moved.Get(), nullptr);
+    EXPECT_EQ(taken.Get(), nullptr);
     for (const auto& copy : copies) EXPECT_EQ(copy.Get(), nullptr);
 }
 
