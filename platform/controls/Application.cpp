@@ -230,7 +230,7 @@ void TApplication::HintMouseMessage(TControl* control, TPoint screenPos) {
 
 void TApplication::CheckHintTimer() {
     // A hint shows only while its control lives.
-    if (FHintControl == nullptr && FHintWindow != nullptr && FHintWindow->IsShown()) FHintWindow->ReleaseHandle();
+    if (FHintWindow != nullptr && FHintControl == nullptr && FHintWindow->IsShown()) FHintWindow->ReleaseHandle();
     if (!FHintDue || Backend().Now() < *FHintDue) return;
     FHintDue.reset();
     if (FHintControl == nullptr) return;
