@@ -58,12 +58,15 @@ set(_pickchar_public_headers
   platform/backend/x11/X11Translations.h
   platform/controls/Controls.h
   platform/controls/Control.h
+  platform/controls/ControlRef.h
+  platform/controls/MessageRecords.h
   platform/controls/WinControl.h
   platform/controls/CustomControl.h
   platform/controls/GraphicControl.h
   platform/controls/StdCtrls.h
   platform/controls/Alignment.h
   platform/controls/Label.h
+  platform/controls/ButtonControl.h
   platform/controls/CheckBox.h
   platform/controls/Forms.h
   platform/controls/Form.h
