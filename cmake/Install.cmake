@@ -51,8 +51,10 @@ set(_pickchar_public_headers
   platform/graphics/Graphics.h
   platform/graphics/Surface.h
   platform/backend/Backend.h
+  platform/backend/Clipboard.h
   platform/backend/DeviceScale.h
   platform/backend/headless/HeadlessBackend.h
+  platform/backend/headless/HeadlessClipboard.h
   platform/backend/headless/HeadlessInputMethod.h
   platform/backend/KeyTranslations.h
   platform/backend/x11/X11Backend.h
@@ -60,12 +62,15 @@ set(_pickchar_public_headers
   platform/backend/wayland/WaylandBackend.h
   platform/controls/Controls.h
   platform/controls/Control.h
+  platform/controls/ControlRef.h
+  platform/controls/MessageRecords.h
   platform/controls/WinControl.h
   platform/controls/CustomControl.h
   platform/controls/GraphicControl.h
   platform/controls/StdCtrls.h
   platform/controls/Alignment.h
   platform/controls/Label.h
+  platform/controls/ButtonControl.h
   platform/controls/CheckBox.h
   platform/controls/Forms.h
   platform/controls/Form.h

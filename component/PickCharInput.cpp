@@ -112,7 +112,7 @@ void TPickChar::StepAsAccelerator() {
 // focus; a character so taken reaches no key-press handler anywhere.
 void TPickChar::CMDialogChar(TMessage& message) {
     const TCaption& caption = Caption();
-    if (IsAccel(static_cast<char32_t>(message.WParam), caption) && CanFocus()) {
+    if (IsAccel(TCMDialogChar(message).Char(), caption) && CanFocus()) {
         StepAsAccelerator();
         message.Result = 1;
         return;

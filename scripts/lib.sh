@@ -9,7 +9,7 @@ PICKCHAR_PACKAGES=(
   libcairo2-dev libpango1.0-dev libfontconfig-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-utils x11-apps x11-xserver-utils imagemagick
+  xvfb xdotool xclip x11-utils x11-apps x11-xserver-utils imagemagick
   fonts-dejavu-core fonts-ipafont-gothic
   locales valgrind
   libglib2.0-dev libatk1.0-dev libatk-bridge2.0-dev
@@ -17,7 +17,7 @@ PICKCHAR_PACKAGES=(
   ibus ibus-anthy python3-gi dbus-x11
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   libdecor-0-dev libdecor-0-plugin-1-cairo libcanberra-dev sound-theme-freedesktop
-  sway mutter grim libgtk-3-dev
+  sway mutter grim libgtk-3-dev wl-clipboard
 )
 
 die() { printf '%s\n' "$*" >&2; exit 1; }

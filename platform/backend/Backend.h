@@ -1,12 +1,13 @@
 #pragma once
 // The one small interface to a window system. A backend makes top-level
 // native windows, turns the window system's input into the calls of
-// TWindowEvents, shows what the forms painted, and rings the bell. Two
-// implementations: headless (image surfaces, input injected by code),
-// Wayland and X11. The headless one is in use until a backend is chosen, so
-// measuring and painting work before that; a program chooses with
-// SetBackend, or Application->Initialize() chooses for it: Wayland where a
-// compositor answers, else X11.
+// TWindowEvents, shows what the forms painted, rings the bell and keeps
+// the program's side of the clipboard. Three implementations: headless
+// (image surfaces, input injected by code), Wayland and X11. The headless
+// one is in use until a backend is chosen, so measuring and painting work
+// before that; a program chooses with SetBackend, or
+// Application->Initialize() chooses for it: Wayland where a compositor
+// answers, else X11.
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backend/Clipboard.h"
 #include "platform/core/Export.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/core/Messages.h"
@@ -177,6 +179,21 @@ public:
     // the compositor places them and tells no client where: positions are
     // then relative to each window.
     virtual bool KnowsWindowPositions() const { return true; }
+
+    // The window system's clipboard, text only (UTF-8). Copying makes the
+    // program the clipboard's owner: it answers other programs with the
+    // text until one of them copies or the program ends, whichever of its
+    // windows copied, so closing that window keeps the text there.
+    virtual void SetClipboardText(std::string text) = 0;
+    // Asks for the clipboard's text without waiting for it (the edit box's
+    // paste). The answer (Clipboard.h) runs from the loop, in a later
+    // PollEvents or WaitEvents, never inside this call; it runs once, and
+    // only while the returned request is held, so a control keeps the
+    // request as a member and checks in the answer whether it still has
+    // the focus. An exception it raises leaves PollEvents or WaitEvents, so
+    // a control runs its answer as it runs a message handler. A request
+    // still under way when the backend goes is never answered.
+    [[nodiscard]] virtual TClipboardRequest RequestClipboardText(TClipboardAnswer answer) = 0;
 };
 
 // No window system can be had: the display cannot be opened.

@@ -75,7 +75,6 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 
 TApplication::~TApplication() {
     SetStateFlag(TComponentStateItem::csDestroying, true);
-    FHintWindow = nullptr;
     DestroyComponents();
     FAccessible.reset();
 }
@@ -89,20 +88,14 @@ void TApplication::Initialize() { ChooseBackend(); }
 
 void TApplication::FormCreated(TCustomForm* form) { FForms.push_back(form); }
 
-void TApplication::FormDestroying(TCustomForm* form) {
-    std::erase(FForms, form);
-    std::erase_if(FInput, [form](const TInputEvent& e) { return e.Form == form; });
-    if (FMainForm == form) FMainForm = nullptr;
-}
-
-void TApplication::ControlDestroying(TControl* control) {
-    if (FCaptureControl == control) FCaptureControl = nullptr;
-    if (FHintControl == control) CancelHint();
-    std::erase_if(FPosted, [control](const TPosted& p) { return p.Target == control; });
-}
+void TApplication::FormDestroying(TCustomForm* form) { std::erase(FForms, form); }
 
 void TApplication::PostMessage(TControl* target, std::uint32_t msg, std::int64_t wparam, std::int64_t lparam) {
-    FPosted.push_back(TPosted{target, TMessage{msg, wparam, lparam, 0}});
+    PostMessage(target, TMessage{msg, wparam, lparam, 0});
+}
+
+void TApplication::PostMessage(TControl* target, const TMessage& message) {
+    FPosted.push_back(TPosted{target, message});
 }
 
 void TApplication::QueueInput(TInputEvent event) { FInput.push_back(std::move(event)); }
@@ -134,15 +127,17 @@ bool TApplication::ProcessOne() {
     Backend().PollEvents();
     CheckHintTimer();
     if (!FPosted.empty()) {
-        TPosted posted = FPosted.front();
+        TPosted posted = std::move(FPosted.front());
         FPosted.pop_front();
-        SafeDispatch([&] { posted.Target->WndProc(posted.Message); });
+        // A message for a control that has gone is dropped.
+        if (TControl* target = posted.Target) SafeDispatch([&] { target->WndProc(posted.Message); });
         return true;
     }
     if (!FInput.empty()) {
         TInputEvent event = std::move(FInput.front());
         FInput.pop_front();
-        SafeDispatch([&] { event.Form->HandleInput(event); });
+        // So are the events of a form that has gone.
+        if (TCustomForm* form = event.Form) SafeDispatch([&] { form->HandleInput(event); });
         return true;
     }
     return false;
@@ -234,6 +229,8 @@ void TApplication::HintMouseMessage(TControl* control, TPoint screenPos) {
 }
 
 void TApplication::CheckHintTimer() {
+    // A hint shows only while its control lives.
+    if (FHintWindow != nullptr && FHintControl == nullptr && FHintWindow->IsShown()) FHintWindow->ReleaseHandle();
     if (!FHintDue || Backend().Now() < *FHintDue) return;
     FHintDue.reset();
     if (FHintControl == nullptr) return;

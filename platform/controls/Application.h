@@ -7,16 +7,18 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Export.h"
+#include "platform/controls/ControlRef.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/HintWindow.h"
 
 namespace pickchar {
-
-class THintWindow;
 
 using TExceptionEvent = TEvent<void(TObject* Sender, const std::exception& E)>;
 
@@ -64,6 +66,7 @@ public:
 
     // Posts a message to a control; it runs after the current message.
     void PostMessage(TControl* target, std::uint32_t msg, std::int64_t wparam = 0, std::int64_t lparam = 0);
+    void PostMessage(TControl* target, const TMessage& message);
     // Queues an input event from a native window.
     void QueueInput(TInputEvent event);
 
@@ -84,7 +87,6 @@ public:
     // Called by forms.
     void FormCreated(TCustomForm* form);
     void FormDestroying(TCustomForm* form);
-    void ControlDestroying(TControl* control);
     void HintMouseMessage(TControl* control, TPoint screenPos);
     TControl* CaptureControl() const { return FCaptureControl; }
     void SetCaptureControl(TControl* control) { FCaptureControl = control; }
@@ -93,7 +95,7 @@ public:
 
 private:
     struct TPosted {
-        TControl* Target;
+        TControlRef<TControl> Target;
         TMessage Message;
     };
     bool ProcessOne();
@@ -108,17 +110,17 @@ private:
     std::deque<TPosted> FPosted;
     std::deque<TInputEvent> FInput;
     std::vector<TCustomForm*> FForms;
-    TCustomForm* FMainForm = nullptr;
-    TControl* FCaptureControl = nullptr;
+    TControlRef<TCustomForm> FMainForm;
+    TControlRef<TControl> FCaptureControl;
     std::string FTitle;
     bool FTerminated = false;
     TExceptionEvent FOnException;
     bool FShowHint = true;
     std::chrono::milliseconds FHintPause{500};
-    TControl* FHintControl = nullptr;
+    TControlRef<TControl> FHintControl;
     std::optional<std::chrono::milliseconds> FHintDue;
     TPoint FHintPos;
-    THintWindow* FHintWindow = nullptr;
+    TControlRef<THintWindow> FHintWindow;
     std::unique_ptr<TAccessible> FAccessible;
 };
 
@@ -129,16 +131,28 @@ extern PICKCHAR_API TApplication* Application;
 
 template <class T>
 void TApplication::CreateForm(T*& reference) {
+    static_assert(std::is_base_of_v<TCustomForm, T>, "CreateForm makes forms");
     Initialize();
     // The storage is known before the constructor runs, so `reference`
-    // can be valid while the form reads its resource.
-    void* storage = ::operator new(sizeof(T));
+    // can be valid while the form reads its resource. It is what `delete`
+    // frees, aligned for T; once T stands, `reference` is set from it.
+    constexpr bool overAligned = alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    void* storage = nullptr;
+    if constexpr (overAligned) {
+        storage = ::operator new(sizeof(T), std::align_val_t{alignof(T)});
+    } else {
+        storage = ::operator new(sizeof(T));
+    }
     reference = static_cast<T*>(storage);
     try {
-        new (storage) T(this);
+        reference = ::new (storage) T(this);
     } catch (...) {
         reference = nullptr;
-        ::operator delete(storage);
+        if constexpr (overAligned) {
+            ::operator delete(storage, std::align_val_t{alignof(T)});
+        } else {
+            ::operator delete(storage);
+        }
         throw;
     }
     if (FMainForm == nullptr) FMainForm = reference;

@@ -11,7 +11,7 @@ const std::vector<std::string> LeftRightNames = {"taLeftJustify", "taRightJustif
 
 const TClassInfo& TCheckBox::StaticClassInfo() {
     static const TClassInfo info =
-        TClassInfo::Of<TCheckBox>("TCheckBox", &TCustomControl::StaticClassInfo(), [](TClassBuilder<TCheckBox>& b) {
+        TClassInfo::Of<TCheckBox>("TCheckBox", &TButtonControl::StaticClassInfo(), [](TClassBuilder<TCheckBox>& b) {
             b.Creatable()
                 .Enum("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment, LeftRightNames, taRightJustify)
                 .Boolean("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed, false)
@@ -52,7 +52,7 @@ const TClassInfo& TCheckBox::StaticClassInfo() {
 }
 const TClassInfo& TCheckBox::ClassType() const { return StaticClassInfo(); }
 
-TCheckBox::TCheckBox(TComponent* AOwner) : TCustomControl(AOwner) {
+TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
     SetControlStyle(ControlStyle() + TControlStyle{TControlStyleItem::csOpaque});
     SetBounds(0, 0, 97, 17);
     SetTabStop(true);
@@ -64,7 +64,7 @@ void TCheckBox::SetState(TCheckBoxState value) {
     FState = value;
     Invalidate();
     AccessibleChanged(TAccessibleChange::acStates);
-    if (!ComponentState().Contains(TComponentStateItem::csLoading)) TCustomControl::Click();
+    if (!ComponentState().Contains(TComponentStateItem::csLoading)) TButtonControl::Click();
 }
 
 std::unique_ptr<TAccessible> TCheckBox::CreateAccessible() { return std::make_unique<TCheckBoxAccessible>(*this); }
@@ -91,64 +91,9 @@ void TCheckBox::Toggle() {
     }
 }
 
-// A completed click toggles; the state's change fires OnClick.
+// A click (of the mouse, Space or the accelerator) toggles; the state's
+// change fires OnClick.
 void TCheckBox::Click() { Toggle(); }
-
-void TCheckBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    TCustomControl::MouseDown(Button, Shift, X, Y);
-    if (Button == TMouseButton::mbLeft && CanFocus()) {
-        SetFocus();
-        FPressed = true;
-        Invalidate();
-    }
-}
-
-void TCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Button == TMouseButton::mbLeft && FPressed) {
-        FPressed = false;
-        Invalidate();
-    }
-    TCustomControl::MouseUp(Button, Shift, X, Y);
-}
-
-void TCheckBox::KeyDown(TWord& Key, TShiftState Shift) {
-    TCustomControl::KeyDown(Key, Shift);
-    if (Key == VK_SPACE && !FPressed) {
-        FPressed = true;
-        Invalidate();
-    }
-}
-
-// Space toggles on its release, and only when its press was seen here.
-void TCheckBox::KeyUp(TWord& Key, TShiftState Shift) {
-    TCustomControl::KeyUp(Key, Shift);
-    if (Key == VK_SPACE && FPressed) {
-        FPressed = false;
-        Invalidate();
-        Toggle();
-    }
-}
-
-void TCheckBox::WndProc(TMessage& message) {
-    switch (message.Msg) {
-        case CM_DIALOGCHAR:
-            if (IsAccel(static_cast<char32_t>(message.WParam), Caption()) && CanFocus()) {
-                SetFocus();
-                Toggle();
-                message.Result = 1;
-            }
-            return;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS:
-            if (message.Msg == WM_KILLFOCUS) FPressed = false;
-            Invalidate();
-            TCustomControl::WndProc(message);
-            return;
-        default:
-            TCustomControl::WndProc(message);
-            return;
-    }
-}
 
 void TCheckBox::Paint() {
     TCanvas& c = *Canvas();
@@ -162,7 +107,7 @@ void TCheckBox::Paint() {
     const int boxTop = ClampToInt((static_cast<long long>(client.Height()) - boxSize) / 2);
     const int boxLeft = FAlignment == taRightJustify ? 0 : SatSub(client.Right, boxSize);
     TRect box = Bounds(boxLeft, boxTop, boxSize, boxSize);
-    c.Brush()->SetColor((FPressed || !Enabled()) ? clBtnFace : clWindow);
+    c.Brush()->SetColor((Pressed() || !Enabled()) ? clBtnFace : clWindow);
     c.FillRect(box);
     TRect frame = box;
     Frame3D(c, frame, clBtnShadow, clBtnHighlight, 1);

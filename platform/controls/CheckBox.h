@@ -3,7 +3,7 @@
 
 #include "platform/core/Export.h"
 #include "platform/controls/Alignment.h"
-#include "platform/controls/CustomControl.h"
+#include "platform/controls/ButtonControl.h"
 
 namespace pickchar {
 
@@ -11,7 +11,7 @@ enum class TCheckBoxState : std::uint8_t { cbUnchecked, cbChecked, cbGrayed };
 
 // A check box: a click, a Space press and release, or its caption's
 // accelerator toggles it and fires OnClick.
-class PICKCHAR_API TCheckBox : public TCustomControl {
+class PICKCHAR_API TCheckBox : public TButtonControl {
 public:
     explicit TCheckBox(TComponent* AOwner);
     static const TClassInfo& StaticClassInfo();
@@ -26,15 +26,9 @@ public:
     TLeftRight Alignment() const { return FAlignment; }
     void SetAlignment(TLeftRight value);
 
-    void WndProc(TMessage& message) override;
-
 protected:
     void Paint() override;
     void Click() override;
-    void KeyDown(TWord& Key, TShiftState Shift) override;
-    void KeyUp(TWord& Key, TShiftState Shift) override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     // The next state of a toggle: unchecked, checked, then grayed when allowed.
     virtual void Toggle();
     std::unique_ptr<TAccessible> CreateAccessible() override;
@@ -44,7 +38,6 @@ private:
     TCheckBoxState FState = TCheckBoxState::cbUnchecked;
     bool FAllowGrayed = false;
     TLeftRight FAlignment = taRightJustify;
-    bool FPressed = false;
 };
 
 }  // namespace pickchar

@@ -18,20 +18,6 @@ const TIdentMap& CursorIdents() {
     return idents;
 }
 
-std::int64_t PointToLParam(TPoint p) {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.Y)) << 32) |
-                                     static_cast<std::uint32_t>(p.X));
-}
-
-TPoint LParamToPoint(std::int64_t lparam) {
-    const auto bits = static_cast<std::uint64_t>(lparam);
-    return TPoint{static_cast<int>(static_cast<std::int32_t>(bits & 0xFFFFFFFFu)),
-                  static_cast<int>(static_cast<std::int32_t>(bits >> 32))};
-}
-
-std::int64_t ShiftToLParam(TShiftState shift) { return static_cast<std::int64_t>(shift.ToBits()); }
-TShiftState LParamToShift(std::int64_t lparam) { return TShiftState::FromBits(static_cast<std::uint64_t>(lparam)); }
-
 char32_t AccelChar(const std::string& caption) {
     std::size_t at = caption.find('&');
     if (at == std::string::npos || at + 1 >= caption.size()) return 0;
@@ -108,8 +94,17 @@ TControl::~TControl() {
     // First, so a client of the accessibility bridge sees the control as
     // gone before any of it is taken apart.
     FAccessible.reset();
-    if (Application != nullptr) Application->ControlDestroying(this);
     if (FParent != nullptr) FParent->RemoveControl(this);
+    ClearReferences();
+}
+
+void TControl::ClearReferences() {
+    while (TControlLink* link = FReferences) {
+        FReferences = link->FNext;
+        link->FTarget = nullptr;
+        link->FPrev = nullptr;
+        link->FNext = nullptr;
+    }
 }
 
 void TControl::SetParent(TWinControl* AParent) {
@@ -240,7 +235,10 @@ void TControl::SetParentShowHint(bool value) {
 }
 
 std::int64_t TControl::Perform(std::uint32_t msg, std::int64_t wparam, std::int64_t lparam) {
-    TMessage message{msg, wparam, lparam, 0};
+    return Perform(TMessage{msg, wparam, lparam, 0});
+}
+
+std::int64_t TControl::Perform(TMessage message) {
     WndProc(message);
     return message.Result;
 }
@@ -248,33 +246,25 @@ std::int64_t TControl::Perform(std::uint32_t msg, std::int64_t wparam, std::int6
 void TControl::WndProc(TMessage& message) {
     switch (message.Msg) {
         case WM_LBUTTONDOWN:
-            WMLButtonDown(message, false);
-            break;
         case WM_LBUTTONDBLCLK:
-            WMLButtonDown(message, true);
+            WMLButtonDown(TWMMouse(message));
             break;
         case WM_LBUTTONUP:
-            WMLButtonUp(message);
+            WMLButtonUp(TWMMouse(message));
             break;
         case WM_RBUTTONDOWN:
         case WM_RBUTTONDBLCLK:
-            DoMouseDown(message, TMouseButton::mbRight,
-                        message.Msg == WM_RBUTTONDBLCLK ? TShiftState{ssDouble} : TShiftState{});
-            break;
-        case WM_RBUTTONUP:
-            DoMouseUp(message, TMouseButton::mbRight);
-            break;
         case WM_MBUTTONDOWN:
         case WM_MBUTTONDBLCLK:
-            DoMouseDown(message, TMouseButton::mbMiddle,
-                        message.Msg == WM_MBUTTONDBLCLK ? TShiftState{ssDouble} : TShiftState{});
+            DoMouseDown(TWMMouse(message));
             break;
+        case WM_RBUTTONUP:
         case WM_MBUTTONUP:
-            DoMouseUp(message, TMouseButton::mbMiddle);
+            DoMouseUp(TWMMouse(message));
             break;
         case WM_MOUSEMOVE: {
-            const TPoint p = LParamToPoint(message.LParam);
-            MouseMove(LParamToShift(message.WParam), p.X, p.Y);
+            const TWMMouse mouse(message);
+            MouseMove(mouse.Shift(), mouse.Pos().X, mouse.Pos().Y);
             break;
         }
         case WM_CANCELMODE:
@@ -309,27 +299,27 @@ void TControl::WndProc(TMessage& message) {
     }
 }
 
-void TControl::WMLButtonDown(TMessage& message, bool doubleClick) {
+void TControl::WMLButtonDown(TWMMouse message) {
     if (FControlStyle.Contains(TControlStyleItem::csCaptureMouse)) SetMouseCapture(true);
     FControlState.Include(TControlStateItem::csLButtonDown);
     // The second press of a double click marks no click as pending, so its
     // release calls no Click.
-    if (doubleClick) {
+    if (message.DoubleClick()) {
         if (FControlStyle.Contains(TControlStyleItem::csClickEvents)) DblClick();
     } else if (FControlStyle.Contains(TControlStyleItem::csClickEvents)) {
         FControlState.Include(TControlStateItem::csClicked);
     }
-    DoMouseDown(message, TMouseButton::mbLeft, doubleClick ? TShiftState{ssDouble} : TShiftState{});
+    DoMouseDown(message);
 }
 
-void TControl::WMLButtonUp(TMessage& message) {
+void TControl::WMLButtonUp(TWMMouse message) {
     if (FControlStyle.Contains(TControlStyleItem::csCaptureMouse)) SetMouseCapture(false);
     FControlState.Exclude(TControlStateItem::csLButtonDown);
     if (FControlState.Contains(TControlStateItem::csClicked)) {
         FControlState.Exclude(TControlStateItem::csClicked);
-        if (ClientRect().Contains(LParamToPoint(message.LParam))) Click();
+        if (ClientRect().Contains(message.Pos())) Click();
     }
-    DoMouseUp(message, TMouseButton::mbLeft);
+    DoMouseUp(message);
 }
 
 void TControl::WMCancelMode(TMessage&) {
@@ -337,21 +327,22 @@ void TControl::WMCancelMode(TMessage&) {
         SetMouseCapture(false);
         // A release outside: the mouse-up event fires, the click does not.
         if (FControlState.Contains(TControlStateItem::csLButtonDown)) {
-            Perform(WM_LBUTTONUP, 0, PointToLParam({-1, -1}));
+            Perform(TWMMouse::Make(WM_LBUTTONUP, {}, TPoint{-1, -1}));
         }
     } else {
         FControlState.Exclude(TControlStateItem::csLButtonDown);
     }
 }
 
-void TControl::DoMouseDown(const TMessage& message, TMouseButton button, TShiftState extra) {
-    const TPoint p = LParamToPoint(message.LParam);
-    MouseDown(button, LParamToShift(message.WParam) + extra, p.X, p.Y);
+// The second press of a double click is reported with ssDouble.
+void TControl::DoMouseDown(TWMMouse message) {
+    TShiftState shift = message.Shift();
+    if (message.DoubleClick()) shift.Include(ssDouble);
+    MouseDown(message.Button(), shift, message.Pos().X, message.Pos().Y);
 }
 
-void TControl::DoMouseUp(const TMessage& message, TMouseButton button) {
-    const TPoint p = LParamToPoint(message.LParam);
-    MouseUp(button, LParamToShift(message.WParam), p.X, p.Y);
+void TControl::DoMouseUp(TWMMouse message) {
+    MouseUp(message.Button(), message.Shift(), message.Pos().X, message.Pos().Y);
 }
 
 void TControl::Click() {

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "platform/controls/Accessible.h"
+#include "platform/controls/ControlRef.h"
 #include "platform/core/Export.h"
 #include "platform/core/Classes.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/core/Messages.h"
+#include "platform/controls/MessageRecords.h"
 
 namespace pickchar {
 
@@ -64,13 +66,6 @@ class PICKCHAR_API EInvalidOperation : public Exception {
 public:
     using Exception::Exception;
 };
-
-// Mouse messages carry the shift state in WParam and the point in LParam.
-PICKCHAR_API std::int64_t PointToLParam(TPoint p);
-PICKCHAR_API TPoint LParamToPoint(std::int64_t lparam);
-// Key and character messages carry the shift state in LParam.
-PICKCHAR_API std::int64_t ShiftToLParam(TShiftState shift);
-PICKCHAR_API TShiftState LParamToShift(std::int64_t lparam);
 
 class PICKCHAR_API TControl : public TComponent {
 public:
@@ -161,6 +156,8 @@ public:
 
     // Sends a message to this control's WndProc and returns its result.
     std::int64_t Perform(std::uint32_t msg, std::int64_t wparam = 0, std::int64_t lparam = 0);
+    // The same for a message made whole, such as a record's Make gives.
+    std::int64_t Perform(TMessage message);
     // The one dispatch of messages; descendants handle theirs and pass the
     // rest to the base.
     virtual void WndProc(TMessage& message);
@@ -218,13 +215,19 @@ protected:
 private:
     friend class TWinControl;
     friend class TCustomForm;
-    void DoMouseDown(const TMessage& message, TMouseButton button, TShiftState extra);
-    void DoMouseUp(const TMessage& message, TMouseButton button);
-    void WMLButtonDown(TMessage& message, bool doubleClick);
-    void WMLButtonUp(TMessage& message);
+    friend class TControlLink;
+    void DoMouseDown(TWMMouse message);
+    void DoMouseUp(TWMMouse message);
+    void WMLButtonDown(TWMMouse message);
+    void WMLButtonUp(TWMMouse message);
     void WMCancelMode(TMessage& message);
     void InvalidateFormRect(const TRect& r);
+    // Nulls every TControlRef to this control. Each destructor of the
+    // chain calls it as soon as the control has left its parent; a form,
+    // which has none, at once.
+    void ClearReferences();
 
+    TControlLink* FReferences = nullptr;  // the TControlRefs to this control
     TWinControl* FParent = nullptr;
     int FLeft = 0;
     int FTop = 0;

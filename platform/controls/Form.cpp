@@ -48,6 +48,7 @@ TCustomForm::TCustomForm(TComponent* AOwner)
 
 TCustomForm::~TCustomForm() {
     SetStateFlag(TComponentStateItem::csDestroying, true);
+    ClearReferences();
     if (Application != nullptr) Application->FormDestroying(this);
     // The components go while the form is still whole, so their destructors
     // can reach it.
@@ -63,7 +64,7 @@ void TCustomForm::Loaded() { TWinControl::Loaded(); }
 bool TCustomForm::CanFocus() const { return Visible() && Enabled(); }
 
 TWinControl* TCustomForm::FocusedControl() const {
-    return FFocusedControl != nullptr ? FFocusedControl : const_cast<TCustomForm*>(this);
+    return FFocusedControl != nullptr ? FFocusedControl.Get() : const_cast<TCustomForm*>(this);
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
@@ -90,7 +91,7 @@ void TCustomForm::SetFocus() {
     FWindow->RequestFocus();
 }
 
-void TCustomForm::SetWindowFocus() { SetFocusedControl(FActiveControl != nullptr ? FActiveControl : this); }
+void TCustomForm::SetWindowFocus() { SetFocusedControl(FActiveControl != nullptr ? FActiveControl.Get() : this); }
 
 // The system focus moves to `control` (this form or one of its controls):
 // the old control is told first and fires OnExit, the new one fires
@@ -118,33 +119,23 @@ void TCustomForm::SetFocusedControl(TWinControl* control) {
     if (FFocusedControl == control && FActive) control->AccessibleChanged(TAccessibleChange::acFocus);
 }
 
+// `control`, and everything in it, can no longer hold the focus. Disabled
+// or hidden, it gives the active control back to the form. Removing (taken
+// off its parent, or destroyed), it leaves the form, which lets go of it at
+// once and tells no one, as a control being destroyed can hear nothing
+// more; what the input method was composing for it has nowhere to go.
+// A form being destroyed lets go of nothing: its references to its
+// controls go with them.
 void TCustomForm::DefocusControl(TWinControl* control, bool removing) {
-    if (removing && FFocusedControl != nullptr && control->ContainsControl(FFocusedControl)) {
-        FFocusedControl = control->Parent();
-        UpdateInputMethod();
-    }
-    if (FActiveControl != nullptr && control->ContainsControl(FActiveControl)) SetActiveControl(nullptr);
-}
-
-void TCustomForm::ControlDestroying(TControl* control) {
-    if (ComponentState().Contains(TComponentStateItem::csDestroying)) {
-        FActiveControl = nullptr;
-        FFocusedControl = nullptr;
-        FMouseControl = nullptr;
-        FInputMethodControl = nullptr;
-        FComposer = nullptr;
+    if (!removing) {
+        if (FActiveControl != nullptr && control->ContainsControl(FActiveControl)) SetActiveControl(nullptr);
         return;
     }
-    auto* w = dynamic_cast<TWinControl*>(control);
-    auto contains = [&](const TControl* c) {
-        return c != nullptr && (c == control || (w != nullptr && w->ContainsControl(c)));
-    };
-    if (contains(FActiveControl)) FActiveControl = nullptr;
-    if (contains(FFocusedControl)) FFocusedControl = nullptr;
-    if (contains(FMouseControl)) FMouseControl = nullptr;
-    if (contains(FComposer)) FComposer = nullptr;
-    if (contains(FInputMethodControl)) {
-        // What it was composing has nowhere to go.
+    if (ComponentState().Contains(TComponentStateItem::csDestroying)) return;
+    if (control->ContainsControl(FActiveControl)) FActiveControl = nullptr;
+    if (control->ContainsControl(FFocusedControl)) FFocusedControl = nullptr;
+    if (control->ContainsControl(FComposer)) FComposer = nullptr;
+    if (control->ContainsControl(FInputMethodControl)) {
         FInputMethodControl = nullptr;
         if (FWindow != nullptr) {
             FWindow->EndComposition();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Export.h"
+#include "platform/controls/ControlRef.h"
 #include "platform/controls/WinControl.h"
 #include "platform/backend/Backend.h"
 
@@ -24,7 +25,7 @@ struct PICKCHAR_API TInputEvent {
     enum class TKind : std::uint8_t {
         Key, MouseDown, MouseUp, MouseMove, MouseLeave, FocusIn, FocusOut, Close, Resize
     };
-    TCustomForm* Form = nullptr;
+    TControlRef<TCustomForm> Form;
     TKind Kind = TKind::Key;
     std::shared_ptr<const TNativeKey> NativeKey;
     TShiftState Shift;
@@ -109,7 +110,6 @@ private:
     void Activate();
     void Deactivate();
     void AccessibleShownChanged();
-    void ControlDestroying(TControl* control);
     void CMDialogKey(TMessage& message);
     void PaintRect(const TRect& rect, const std::vector<TRect>& damage, bool damageAll);
     std::vector<TRect> BackgroundParts(const TRect& rect, const std::vector<TRect>& damage, bool damageAll) const;
@@ -127,15 +127,15 @@ private:
 
     std::unique_ptr<TEventSink> FSink;
     std::unique_ptr<TNativeWindow> FWindow;
-    TWinControl* FActiveControl = nullptr;
-    TWinControl* FFocusedControl = nullptr;
-    TControl* FMouseControl = nullptr;  // under the pointer, for hints and enter/leave
+    TControlRef<TWinControl> FActiveControl;
+    TControlRef<TWinControl> FFocusedControl;
+    TControlRef<TControl> FMouseControl;  // under the pointer, for hints and enter/leave
     // The control whose keys go through the input method now (null while
     // they go to no input method), and the last control they went to: text
     // the input method commits after the focus has left that control, for
     // keys it took before, still belongs to it.
-    TWinControl* FInputMethodControl = nullptr;
-    TWinControl* FComposer = nullptr;
+    TControlRef<TWinControl> FInputMethodControl;
+    TControlRef<TWinControl> FComposer;
     bool FActive = false;
     TShiftState FButtons;  // mouse buttons held down
     bool FKeyPreview = false;

@@ -8,30 +8,28 @@
 
 namespace pickchar {
 
+namespace {
+
+// The shift state's items for the buttons held down, by TMouseButton.
+constexpr TShiftStateItem ButtonHeld[] = {ssLeft, ssRight, ssMiddle};
+
+}  // namespace
+
 void TCustomForm::HandleInput(const TInputEvent& event) {
     using K = TInputEvent::TKind;
     switch (event.Kind) {
         case K::Key:
             if (event.NativeKey != nullptr) HandleKey(*event.NativeKey);
             break;
-        case K::MouseDown: {
+        case K::MouseDown:
             Application->CancelHint();
-            static constexpr std::uint32_t down[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-            static constexpr std::uint32_t dbl[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
-            static constexpr TShiftStateItem held[] = {ssLeft, ssRight, ssMiddle};
-            const auto b = static_cast<std::size_t>(event.Button);
-            FButtons.Include(held[b]);
-            DispatchMouse(event.DoubleClick ? dbl[b] : down[b], event.Shift + FButtons, event.Pos);
+            FButtons.Include(ButtonHeld[static_cast<std::size_t>(event.Button)]);
+            DispatchMouse(TWMMouse::DownMessage(event.Button, event.DoubleClick), event.Shift + FButtons, event.Pos);
             break;
-        }
-        case K::MouseUp: {
-            static constexpr std::uint32_t up[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
-            static constexpr TShiftStateItem held[] = {ssLeft, ssRight, ssMiddle};
-            const auto b = static_cast<std::size_t>(event.Button);
-            FButtons.Exclude(held[b]);
-            DispatchMouse(up[b], event.Shift + FButtons, event.Pos);
+        case K::MouseUp:
+            FButtons.Exclude(ButtonHeld[static_cast<std::size_t>(event.Button)]);
+            DispatchMouse(TWMMouse::UpMessage(event.Button), event.Shift + FButtons, event.Pos);
             break;
-        }
         case K::MouseMove:
             DispatchMouse(WM_MOUSEMOVE, event.Shift + FButtons, event.Pos);
             break;
@@ -85,7 +83,7 @@ void TCustomForm::HandleKey(const TNativeKey& native) {
 // change for keys typed before it. A closed form takes none.
 void TCustomForm::DispatchCommit(const std::string& text) {
     if (text.empty() || !Visible()) return;
-    TWinControl* target = FInputMethodControl != nullptr ? FInputMethodControl : FComposer;
+    TWinControl* target = FInputMethodControl != nullptr ? FInputMethodControl.Get() : FComposer.Get();
     if (target == nullptr || !target->TakesTextInput()) return;
     Application->CancelHint();
     PostChars(target, text, {});
@@ -96,7 +94,7 @@ void TCustomForm::DispatchCommit(const std::string& text) {
 void TCustomForm::PostChars(TWinControl* target, const std::string& chars, TShiftState shift) {
     const bool alt = shift.Contains(ssAlt);
     for (std::size_t at = 0; at < chars.size();) {
-        Application->PostMessage(target, alt ? WM_SYSCHAR : WM_CHAR, NextTypedChar(chars, at), ShiftToLParam(shift));
+        Application->PostMessage(target, TWMChar::Make(alt ? WM_SYSCHAR : WM_CHAR, NextTypedChar(chars, at), shift));
     }
 }
 
@@ -108,7 +106,7 @@ void TCustomForm::PostChars(TWinControl* target, const std::string& chars, TShif
 void TCustomForm::UpdateInputMethod() {
     TWinControl* control = FActive && FFocusedControl != nullptr && FFocusedControl->TakesTextInput() &&
                                    FFocusedControl->ImeMode() != TImeMode::imDisable
-                               ? FFocusedControl
+                               ? FFocusedControl.Get()
                                : nullptr;
     if (control == FInputMethodControl || FWindow == nullptr) return;
     if (FInputMethodControl != nullptr) {
@@ -148,16 +146,16 @@ void TCustomForm::DispatchKeyDown(TWord key, TShiftState shift, const std::strin
             break;
     }
     if (mask != 0 && (target->Perform(WM_GETDLGCODE) & mask) == 0 &&
-        Perform(CM_DIALOGKEY, key, ShiftToLParam(shift)) != 0) {
+        Perform(TCMDialogKey::Make(CM_DIALOGKEY, key, shift)) != 0) {
         return;
     }
     PostChars(target, chars, shift);
-    target->Perform(shift.Contains(ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, ShiftToLParam(shift));
+    target->Perform(TWMKey::Make(shift.Contains(ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN, key, shift));
 }
 
 void TCustomForm::DispatchKeyUp(TWord key, TShiftState shift) {
     TWinControl* target = FActive ? FocusedControl() : this;
-    target->Perform(shift.Contains(ssAlt) ? WM_SYSKEYUP : WM_KEYUP, key, ShiftToLParam(shift));
+    target->Perform(TWMKey::Make(shift.Contains(ssAlt) ? WM_SYSKEYUP : WM_KEYUP, key, shift));
 }
 
 TControl* TCustomForm::MouseTarget(TPoint p, TPoint& local) {
@@ -200,12 +198,13 @@ void TCustomForm::DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p) 
         SetMouseControl(hover);
         Application->HintMouseMessage(hover, TPoint{SatAdd(Left(), p.X), SatAdd(Top(), p.Y)});
     }
-    target->Perform(msg, ShiftToLParam(shift), PointToLParam(local));
+    target->Perform(TWMMouse::Make(msg, shift, local));
 }
 
 void TCustomForm::CMDialogKey(TMessage& message) {
-    const auto key = static_cast<TWord>(message.WParam);
-    const TShiftState shift = LParamToShift(message.LParam);
+    const TCMDialogKey dialogKey(message);
+    const TWord key = dialogKey.Key();
+    const TShiftState shift = dialogKey.Shift();
     if (!shift.Contains(ssAlt)) {
         if (key == VK_TAB && !shift.Contains(ssCtrl)) {
             SelectNext(FActiveControl, !shift.Contains(ssShift), true);

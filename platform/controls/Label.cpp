@@ -138,7 +138,7 @@ void TLabel::WndProc(TMessage& message) {
             Invalidate();
             return;
         case CM_DIALOGCHAR:
-            if (FFocusControl != nullptr && Enabled() && IsAccel(static_cast<char32_t>(message.WParam), Caption()) &&
+            if (FFocusControl != nullptr && Enabled() && IsAccel(TCMDialogChar(message).Char(), Caption()) &&
                 FFocusControl->CanFocus()) {
                 FFocusControl->SetFocus();
                 message.Result = 1;

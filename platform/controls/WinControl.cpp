@@ -32,6 +32,7 @@ TWinControl::~TWinControl() {
     // As in ~TControl, which runs after this.
     FAccessible.reset();
     if (Parent() != nullptr) Parent()->RemoveControl(this);
+    ClearReferences();
     // Children that others own outlive this control: they lose their parent
     // without calling back into a control that is going away.
     for (TControl* c : FControls) c->FParent = nullptr;
@@ -68,12 +69,13 @@ void TWinControl::InsertControl(TControl* control) {
 void TWinControl::RemoveControl(TControl* control) {
     if (control->FParent != this) return;
     control->Invalidate();
-    if (TCustomForm* form = GetParentForm(this)) form->ControlDestroying(control);
     // Compared as plain controls: a control that is being destroyed may no
     // longer be known as windowed.
-    std::erase(FControls, control);
     auto windowed = std::find_if(FWinControls.begin(), FWinControls.end(),
                                  [control](const TWinControl* w) { return w == control; });
+    // A windowed control takes the focus with it, and whatever it holds.
+    if (windowed != FWinControls.end()) (*windowed)->RemoveFocus(true);
+    std::erase(FControls, control);
     if (windowed != FWinControls.end()) {
         TWinControl* w = *windowed;
         FWinControls.erase(windowed);
@@ -237,33 +239,31 @@ void TWinControl::DoExit() {
 
 // The form's key preview runs first and can swallow the key; a handler that
 // zeroes the key ends the processing of the message.
-bool TWinControl::DoKeyDown(TMessage& message) {
+bool TWinControl::DoKeyDown(TWMKey message) {
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview() &&
         static_cast<TWinControl*>(form)->DoKeyDown(message)) return true;
-    auto key = static_cast<TWord>(message.WParam);
-    KeyDown(key, LParamToShift(message.LParam));
-    message.WParam = key;
+    TWord key = message.Key();
+    KeyDown(key, message.Shift());
+    message.SetKey(key);
     return key == 0;
 }
 
-bool TWinControl::DoKeyUp(TMessage& message) {
+bool TWinControl::DoKeyUp(TWMKey message) {
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview() &&
         static_cast<TWinControl*>(form)->DoKeyUp(message)) return true;
-    auto key = static_cast<TWord>(message.WParam);
-    KeyUp(key, LParamToShift(message.LParam));
-    message.WParam = key;
+    TWord key = message.Key();
+    KeyUp(key, message.Shift());
+    message.SetKey(key);
     return key == 0;
 }
 
-bool TWinControl::DoKeyPress(TMessage& message) {
+bool TWinControl::DoKeyPress(TChar& key) {
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview() &&
-        static_cast<TWinControl*>(form)->DoKeyPress(message)) return true;
-    auto key = static_cast<TChar>(message.WParam);
+        static_cast<TWinControl*>(form)->DoKeyPress(key)) return true;
     KeyPress(key);
-    message.WParam = key;
     return key == 0;
 }
 
@@ -271,20 +271,21 @@ bool TWinControl::DoKeyPress(TMessage& message) {
 // an accelerator is one character, whatever its bytes; KeyPress then takes
 // the character's bytes one by one.
 void TWinControl::WMChar(TMessage& message) {
+    const TWMChar typed(message);
     TCustomForm* form = GetParentForm(this);
+    const TMessage dialogChar = TCMDialogChar::Make(CM_DIALOGCHAR, typed.Char(), typed.Shift());
     if (message.Msg == WM_SYSCHAR) {
         // Alt+character: only ever an accelerator (Alt+Space is the system menu's).
-        if (form != nullptr && message.WParam != ' ') form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam);
+        if (form != nullptr && typed.Char() != ' ') form->Perform(dialogChar);
         return;
     }
     // A control that does not take characters itself lets its form offer
     // each one as an accelerator first.
-    if (form != nullptr && (Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) == 0 &&
-        form->Perform(CM_DIALOGCHAR, message.WParam, message.LParam) != 0) {
+    if (form != nullptr && (Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) == 0 && form->Perform(dialogChar) != 0) {
         return;
     }
-    for (const char byte : TypedCharBytes(static_cast<char32_t>(message.WParam))) {
-        TMessage key{message.Msg, static_cast<unsigned char>(byte), message.LParam, 0};
+    for (const char byte : TypedCharBytes(typed.Char())) {
+        auto key = static_cast<TChar>(byte);
         DoKeyPress(key);
     }
 }
@@ -297,11 +298,11 @@ void TWinControl::WndProc(TMessage& message) {
     switch (message.Msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            DoKeyDown(message);
+            DoKeyDown(TWMKey(message));
             return;
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            DoKeyUp(message);
+            DoKeyUp(TWMKey(message));
             return;
         case WM_CHAR:
         case WM_SYSCHAR:

@@ -104,9 +104,9 @@ protected:
 private:
     friend class TControl;
     friend class TCustomForm;
-    bool DoKeyDown(TMessage& message);
-    bool DoKeyPress(TMessage& message);
-    bool DoKeyUp(TMessage& message);
+    bool DoKeyDown(TWMKey message);
+    bool DoKeyPress(TChar& key);
+    bool DoKeyUp(TWMKey message);
     void WMChar(TMessage& message);
     void RemoveFocus(bool removing);
 

@@ -537,11 +537,14 @@ TEST_F(UserActions, PressStateTransitions) {
         const char* SeenInOnClick;  // the state OnClick saw, or "" when it did not fire
         TChar Selected;
     };
-    auto send = [](std::uint32_t msg, std::int64_t wparam, TShiftState shift = {}) {
-        return [=](TScene& s) { s.P->Perform(msg, wparam, ShiftToLParam(shift)); };
+    auto send = [](std::uint32_t msg, TWord key, TShiftState shift = {}) {
+        return [=](TScene& s) { s.P->Perform(TWMKey::Make(msg, key, shift)); };
+    };
+    auto type = [](std::uint32_t msg, char32_t c) {
+        return [=](TScene& s) { s.P->Perform(TWMChar::Make(msg, c, {})); };
     };
     auto mouse = [](std::uint32_t msg) {
-        return [=](TScene& s) { s.P->Perform(msg, 0, PointToLParam({5, 5})); };
+        return [=](TScene& s) { s.P->Perform(TWMMouse::Make(msg, {}, TPoint{5, 5})); };
     };
     auto addModes = [](TPickCharModes modes) {
         return [=](TScene& s) { s.P->SetModes(s.P->Modes() + modes); };
@@ -565,17 +568,17 @@ TEST_F(UserActions, PressStateTransitions) {
         {"KeyUp Space with Shift", pkStepping, none, send(WM_KEYUP, VK_SPACE, {ssShift}), pkIdle, "Stepping", 'Y'},
         {"KeyUp Space", pkDisabled, none, send(WM_KEYUP, VK_SPACE), pkIdle, "Stepping", '1'},
         {"KeyUp of another key", pkPressed, none, send(WM_KEYUP, VK_RETURN), pkPressed, "", '0'},
-        {"KeyPress Enter, pcmEnterChecked", pkStepping, addModes({pcmEnterChecked}), send(WM_CHAR, '\r'), pkIdle,
+        {"KeyPress Enter, pcmEnterChecked", pkStepping, addModes({pcmEnterChecked}), type(WM_CHAR, '\r'), pkIdle,
          "Stepping", '1'},
         {"KeyPress Enter, pcmEnterChecked, from pkDisabled", pkDisabled, addModes({pcmEnterChecked}),
-         send(WM_CHAR, '\r'), pkDisabled, "", '0'},
-        {"KeyPress of a listed character", pkPressed, none, send(WM_CHAR, '1'), pkPressed, "Pressed", '1'},
+         type(WM_CHAR, '\r'), pkDisabled, "", '0'},
+        {"KeyPress of a listed character", pkPressed, none, type(WM_CHAR, '1'), pkPressed, "Pressed", '1'},
         {"MouseDown left", pkStepping, none, mouse(WM_LBUTTONDOWN), pkPressed, "", '0'},
         {"MouseDown right", pkStepping, none, mouse(WM_RBUTTONDOWN), pkStepping, "", '0'},
         {"MouseUp left, no click pending", pkStepping, none, mouse(WM_LBUTTONUP), pkIdle, "", '0'},
         {"MouseUp right", pkPressed, none, mouse(WM_RBUTTONUP), pkPressed, "", '0'},
-        {"CMDialogChar, the accelerator", pkPressed, none, send(CM_DIALOGCHAR, 'p'), pkIdle, "Stepping", '1'},
-        {"CMDialogChar, another character", pkPressed, none, send(CM_DIALOGCHAR, 'q'), pkPressed, "", '0'},
+        {"CMDialogChar, the accelerator", pkPressed, none, type(CM_DIALOGCHAR, 'p'), pkIdle, "Stepping", '1'},
+        {"CMDialogChar, another character", pkPressed, none, type(CM_DIALOGCHAR, 'q'), pkPressed, "", '0'},
         {"Click, focused, from pkStepBack", pkStepBack, none, [](TScene& s) { s.P->Click(); }, pkStepping,
          "Stepping", 'Y'},
         {"Click, focused, from pkStepForward", pkStepForward, none, [](TScene& s) { s.P->Click(); }, pkStepping,

@@ -159,7 +159,7 @@ e2e_require() {
   local missing
   missing=$(e2e_missing_tools "$@")
   [ -z "$missing" ] && return 0
-  echo "FAIL: missing tools: $(echo $missing) (Debian packages xvfb, xdotool, imagemagick; scripts/test installs them)" >&2
+  echo "FAIL: missing tools: $(echo $missing) (Debian packages xvfb, xdotool, xclip, imagemagick; scripts/test installs them)" >&2
   exit 1
 }
 

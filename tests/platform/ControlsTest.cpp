@@ -4,8 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <climits>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/controls/Forms.h"
@@ -310,6 +314,62 @@ TEST_F(RoutingTest, AHintShowsAfterThePauseAndHidesOnAPress) {
     drv->MouseUp(THeadlessDriver::CenterOf(*b));
 }
 
+// What the form and the application keep of a control (a hint shown for
+// it, the focus, the mouse's capture, a message posted to it) goes with
+// it, and a control taken off its parent takes the focus with it; the form
+// tells no one.
+TEST_F(RoutingTest, AControlThatGoesTakesWhatWasKeptOfItWithIt) {
+    b->SetHint("Second");
+    b->SetShowHint(true);
+    drv->MouseMove(THeadlessDriver::CenterOf(*b));
+    drv->AdvanceTime(std::chrono::milliseconds(600));
+    ASSERT_TRUE(Application->HintWindow()->IsShown());
+    delete b;
+    drv->ProcessMessages();
+    EXPECT_FALSE(Application->HintWindow()->IsShown());
+
+    d->SetFocus();
+    drv->MouseDown(THeadlessDriver::CenterOf(*d));
+    ASSERT_EQ(Application->CaptureControl(), d);
+    log.clear();
+    Application->PostMessage(d, TWMChar::Make(WM_CHAR, U'x', {}));
+    delete d;
+    EXPECT_EQ(Application->CaptureControl(), nullptr);
+    EXPECT_EQ(form->ActiveControl(), nullptr);
+    EXPECT_EQ(form->FocusedControl(), form);
+    drv->ProcessMessages();
+    drv->MouseUp(TPoint{170, 20});
+
+    a->SetFocus();
+    drv->ProcessMessages();
+    log.clear();
+    a->SetParent(nullptr);
+    EXPECT_EQ(form->ActiveControl(), nullptr);
+    EXPECT_EQ(form->FocusedControl(), form);
+    EXPECT_FALSE(a->Focused());
+    EXPECT_THAT(log, ElementsAre());
+    EXPECT_THAT(errors, ElementsAre());
+}
+
+TEST(ControlRef, EveryReferenceBecomesNullWhenItsControlGoes) {
+    auto* first = new TCustomControl(nullptr);
+    auto* second = new TCustomControl(nullptr);
+    TControlRef<TControl> head = first;
+    std::vector<TControlRef<TCustomControl>> copies(4, first);
+    { const TControlRef<TControl> gone = first; }  // leaves from the middle of the list
+    copies.erase(copies.begin() + 1);
+    TControlRef<TControl> moved = second;
+    moved = first;
+    delete second;
+    EXPECT_EQ(moved.Get(), first);
+    TControlRef<TControl> taken = std::move(moved);  // takes its place in the list
+    EXPECT_EQ(taken.Get(), first);
+    delete first;
+    EXPECT_EQ(head.Get(), nullptr);
+    EXPECT_EQ(taken.Get(), nullptr);
+    for (const auto& copy : copies) EXPECT_EQ(copy.Get(), nullptr);
+}
+
 // The loop of Application->Run on the headless backend, which has no input
 // source: a program of its own reaches it after CreateForm.
 TEST(ApplicationRun, ReturnsWhenNoFormIsShownAndRefusesToWaitForInputThatCannotCome) {
@@ -341,6 +401,37 @@ TEST(ApplicationRun, ReturnsWhenNoFormIsShownAndRefusesToWaitForInputThatCannotC
     EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
+// A form class that asks for more alignment than the allocator's own (a
+// page, which storage that ignored it would all but never happen to have),
+// and tells what CreateForm's reference held while it was being made.
+class alignas(4096) TAlignedForm : public TForm {
+public:
+    explicit TAlignedForm(TComponent* owner);
+    static inline bool Refuse = false;
+    static inline bool SawItself = false;
+};
+TAlignedForm* AlignedForm = nullptr;
+TAlignedForm::TAlignedForm(TComponent* owner) : TForm(owner) {
+    SawItself = AlignedForm == this;
+    if (Refuse) throw Exception("refused");
+}
+
+TEST(CreateForm, TheReferenceHoldsTheFormWhileItIsMadeAlignedAsItsClassAsks) {
+    HeadlessBackend();
+    Application->CreateForm(AlignedForm);
+    ASSERT_NE(AlignedForm, nullptr);
+    EXPECT_TRUE(TAlignedForm::SawItself);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(AlignedForm) % alignof(TAlignedForm), 0u);
+    EXPECT_EQ(Application->MainForm(), AlignedForm);
+    delete AlignedForm;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+
+    TAlignedForm::Refuse = true;
+    EXPECT_THROW(Application->CreateForm(AlignedForm), Exception);
+    EXPECT_EQ(AlignedForm, nullptr);
+    TAlignedForm::Refuse = false;
+}
+
 TEST(Label, SizesItselfToItsLinesAndCheckBoxTogglesBySpace) {
     TForm form(nullptr);
     auto* label = new TLabel(&form);
@@ -364,6 +455,91 @@ TEST(Label, SizesItselfToItsLinesAndCheckBoxTogglesBySpace) {
     EXPECT_TRUE(check->Checked());
     drv.ClickControl(*check);
     EXPECT_EQ(check->State(), TCheckBoxState::cbUnchecked);
+}
+
+// The press of a control that is pressed and then clicks (TButtonControl),
+// seen through a check box: each row acts on a focused box beside another
+// control and reads whether it is held down and how often it clicked.
+TEST(ButtonControl, APressHoldsTheControlDownUntilItsReleaseOrTheFocusGoes) {
+    class TLookingBox : public TCheckBox {
+    public:
+        using TCheckBox::TCheckBox;
+        using TButtonControl::Pressed;
+    };
+    struct Row {
+        const char* Action;
+        std::function<void(THeadlessDriver&, TLookingBox&)> Act;
+        bool Pressed;
+        int Clicks;
+    };
+    const auto center = [](TLookingBox& box) { return THeadlessDriver::CenterOf(box); };
+    const Row rows[] = {
+        {"a left press", [&](THeadlessDriver& d, TLookingBox& b) { d.MouseDown(center(b)); }, true, 0},
+        {"a left click", [&](THeadlessDriver& d, TLookingBox& b) { d.Click(center(b)); }, false, 1},
+        {"a left press released outside",
+         [&](THeadlessDriver& d, TLookingBox& b) { d.MouseDown(center(b)); d.MouseUp(TPoint{150, 70}); }, false, 0},
+        {"a right click", [&](THeadlessDriver& d, TLookingBox& b) { d.Click(center(b), TMouseButton::mbRight); },
+         false, 0},
+        {"Space pressed", [](THeadlessDriver& d, TLookingBox&) { d.KeyDown(VK_SPACE); }, true, 0},
+        {"Space tapped", [](THeadlessDriver& d, TLookingBox&) { d.Key(VK_SPACE); }, false, 1},
+        {"Space released alone", [](THeadlessDriver& d, TLookingBox&) { d.KeyUp(VK_SPACE); }, false, 0},
+        {"Space pressed, the window away, Space released",
+         [](THeadlessDriver& d, TLookingBox&) { d.KeyDown(VK_SPACE); d.FocusOut(); d.FocusIn(); d.KeyUp(VK_SPACE); },
+         false, 0},
+        {"Space pressed, Tab on, Space released",
+         [](THeadlessDriver& d, TLookingBox&) { d.KeyDown(VK_SPACE); d.Key(VK_TAB); d.KeyUp(VK_SPACE); }, false, 0},
+        {"its accelerator from the other control",
+         [](THeadlessDriver& d, TLookingBox&) { d.Key(VK_TAB); d.Type("b"); }, false, 1},
+    };
+    for (const Row& row : rows) {
+        TForm form(nullptr);
+        form.SetBounds(0, 0, 200, 100);
+        auto* box = new TLookingBox(&form);
+        box->SetParent(&form);
+        box->SetCaption("&Box");
+        auto* other = new TCheckBox(&form);
+        other->SetParent(&form);
+        other->SetBounds(0, 40, 97, 17);
+        int clicks = 0;
+        box->SetOnClick([&clicks](TObject*) { ++clicks; });
+        form.Show();
+        THeadlessDriver drv(form);
+        drv.ProcessMessages();
+        ASSERT_TRUE(box->Focused());
+        row.Act(drv, *box);
+        EXPECT_EQ(box->Pressed(), row.Pressed) << row.Action;
+        EXPECT_EQ(clicks, row.Clicks) << row.Action;
+    }
+}
+
+// A mouse message made for each button, press kind and position reads back
+// as it was made, the far ends of int and the release outside (-1, -1)
+// included.
+TEST(MessageRecords, AMouseMessageReadsBackAsItWasMade) {
+    struct Case { TMouseButton Button; bool Double; bool Up; TShiftState Shift; TPoint Pos; };
+    const Case cases[] = {
+        {TMouseButton::mbLeft, false, false, {ssLeft}, {5, 7}},
+        {TMouseButton::mbLeft, true, false, {ssLeft, ssShift}, {0, 0}},
+        {TMouseButton::mbLeft, false, true, {}, {-1, -1}},
+        {TMouseButton::mbRight, false, false, {ssRight, ssCtrl}, {INT_MIN, INT_MAX}},
+        {TMouseButton::mbRight, true, false, {ssRight}, {INT_MAX, INT_MIN}},
+        {TMouseButton::mbRight, false, true, {ssAlt}, {-30000, 12}},
+        {TMouseButton::mbMiddle, false, false, {ssMiddle}, {1, -1}},
+        {TMouseButton::mbMiddle, true, false, {ssMiddle, ssLeft}, {-1, 1}},
+        {TMouseButton::mbMiddle, false, true, {}, {65536, -65536}},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t msg = c.Up ? TWMMouse::UpMessage(c.Button) : TWMMouse::DownMessage(c.Button, c.Double);
+        const TMessage message = TWMMouse::Make(msg, c.Shift, c.Pos);
+        const TWMMouse mouse(message);
+        const std::string where = "button " + std::to_string(static_cast<int>(c.Button)) + (c.Double ? " double" : "") +
+                                  (c.Up ? " up" : " down") + " at " + std::to_string(c.Pos.X) + "," +
+                                  std::to_string(c.Pos.Y);
+        EXPECT_EQ(mouse.Button(), c.Button) << where;
+        EXPECT_EQ(mouse.DoubleClick(), c.Double) << where;
+        EXPECT_EQ(mouse.Shift(), c.Shift) << where;
+        EXPECT_EQ(mouse.Pos(), c.Pos) << where;
+    }
 }
 
 }  // namespace

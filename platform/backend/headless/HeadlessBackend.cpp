@@ -87,12 +87,13 @@ std::unique_ptr<TNativeWindow> THeadlessBackend::CreateNativeWindow(const TNativ
 
 bool THeadlessBackend::PollEvents() {
     ServeWaitSources();
-    return false;
+    return FClipboard.Deliver(FNow);
 }
 
 bool THeadlessBackend::WaitEvents(std::optional<std::chrono::milliseconds> timeout) {
     if (HaveWaitSources()) WaitWithSources({}, 0);
     if (timeout) FNow += *timeout;
+    FClipboard.Deliver(FNow);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The headless backend: windows are image surfaces, input is injected by
-// code, the bell is a counter and time passes only when told. It is in use
+// code, the bell is a counter, the clipboard is in memory and time passes
+// only when told. It is in use
 // until a program chooses a backend, and it is the one tests and
 // screenshots choose. Its device scale is what it is given (1 unless told),
 // never the environment's, so tests draw the same pixels wherever they run.
@@ -12,6 +13,7 @@
 
 #include "platform/core/Export.h"
 #include "platform/backend/Backend.h"
+#include "platform/backend/headless/HeadlessClipboard.h"
 #include "platform/backend/headless/HeadlessInputMethod.h"
 #include "platform/graphics/Surface.h"
 
@@ -77,10 +79,12 @@ public:
     std::string_view Name() const override { return "headless"; }
     std::unique_ptr<TNativeWindow> CreateNativeWindow(const TNativeWindowParams& params,
                                                       TWindowEvents& events) override;
-    // Only the wait sources (WaitSources.h) can have work; they are served
-    // without waiting, as the loop is busy.
+    // Only the wait sources (WaitSources.h) and the clipboard's answers can
+    // have work; the sources are served without waiting, as the loop is
+    // busy. Whether an answer was due.
     bool PollEvents() override;
-    // Nothing arrives by itself: waiting lets the time pass instead.
+    // Nothing arrives by itself: waiting lets the time pass instead, and
+    // then the answers due by then run.
     bool WaitEvents(std::optional<std::chrono::milliseconds> timeout) override;
     void Beep() override { ++FBeeps; }
     std::chrono::milliseconds Now() const override { return FNow; }
@@ -89,6 +93,10 @@ public:
     TDeviceScale Scale() const override { return FScale; }
     void SetScale(TDeviceScale scale) { FScale = scale; }
     bool HasInputSource() const override { return false; }
+    void SetClipboardText(std::string text) override { FClipboard.SetText(std::move(text)); }
+    TClipboardRequest RequestClipboardText(TClipboardAnswer answer) override {
+        return FClipboard.Request(std::move(answer), FNow);
+    }
 
     int BeepCount() const { return FBeeps; }
     void AdvanceTime(std::chrono::milliseconds by) { FNow += by; }
@@ -98,6 +106,8 @@ public:
     // The user switched the input method on (hiragana) or off; off at first.
     bool InputMethodOn() const { return FInputMethodOn; }
     void SetInputMethodOn(bool on) { FInputMethodOn = on; }
+    // For a test that plays the other programs of the desktop.
+    THeadlessClipboard& Clipboard() { return FClipboard; }
 
 private:
     friend class THeadlessWindow;
@@ -107,6 +117,7 @@ private:
     int FBeeps = 0;
     std::chrono::milliseconds FNow{0};
     TDeviceScale FScale;
+    THeadlessClipboard FClipboard;
 };
 
 // The headless backend in use, which becomes the program's choice (so

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/backend/WaitSources.h"
+#include "platform/backend/wayland/WaylandClipboard.h"
 #include "platform/backend/wayland/WaylandConnection.h"
 #include "platform/backend/wayland/WaylandTranslations.h"
 #include "platform/backend/wayland/WaylandWindow.h"
@@ -70,6 +71,12 @@ void TWaylandBackend::ReportError(std::string_view title, std::string_view text)
 }
 
 void TWaylandBackend::Flush() { FConnection->Flush(); }
+
+void TWaylandBackend::SetClipboardText(std::string text) { FConnection->Clipboard().SetText(std::move(text)); }
+
+TClipboardRequest TWaylandBackend::RequestClipboardText(TClipboardAnswer answer) {
+    return FConnection->Clipboard().Request(std::move(answer));
+}
 
 wl_display* TWaylandBackend::Display(const TBackend& backend) {
     const auto* wayland = dynamic_cast<const TWaylandBackend*>(&backend);

@@ -48,6 +48,9 @@ public:
     // Also waits, for up to two seconds, until every shown window has been
     // configured and has committed what it presented.
     void Flush() override;
+    // The seat's selection (wl_data_device_manager), as CLIPBOARD on X11.
+    void SetClipboardText(std::string text) override;
+    TClipboardRequest RequestClipboardText(TClipboardAnswer answer) override;
     // The compositor places windows: a form's Left and Top stay what the
     // form says, and screen positions are not known.
     bool KnowsWindowPositions() const override { return false; }

@@ -15,6 +15,7 @@
 #include "platform/backend/MessageBox.h"
 #include "platform/backend/WaitSources.h"
 #include "platform/backend/wayland/WaylandBell.h"
+#include "platform/backend/wayland/WaylandClipboard.h"
 #include "platform/backend/wayland/WaylandSeat.h"
 #include "platform/backend/wayland/WaylandTranslations.h"
 #include "platform/backend/wayland/WaylandWindow.h"
@@ -77,7 +78,8 @@ const xdg_wm_base_listener TWaylandConnection::WmBaseListener = {
 TWaylandConnection::TWaylandConnection(wl_display* display, std::optional<TDeviceScale> scale)
     : FDisplay(display),
       FOutputs(std::make_unique<TWaylandOutputs>()),
-      FDecorations(std::make_unique<TWaylandDecorations>(*this)) {
+      FDecorations(std::make_unique<TWaylandDecorations>(*this)),
+      FClipboard(std::make_unique<TWaylandClipboard>()) {
     wl_log_set_handler_client(LogHandler);
     const TScaleChoice choice = ChooseDeviceScale(scale, nullptr);
     if (!choice.FromDisplay()) FChosenScale = choice.Scale;
@@ -86,6 +88,7 @@ TWaylandConnection::TWaylandConnection(wl_display* display, std::optional<TDevic
     wl_registry_add_listener(FRegistry, &RegistryListener, this);
     // The globals, then what the outputs and the seat say about themselves.
     if (wl_display_roundtrip(FDisplay) < 0 || wl_display_roundtrip(FDisplay) < 0) CheckConnection();
+    FClipboard->Attach(FDataDeviceManager, FSeat.get());
 }
 
 TWaylandConnection::~TWaylandConnection() {
@@ -95,11 +98,13 @@ TWaylandConnection::~TWaylandConnection() {
     FWindows.clear();
     FWindowList.clear();
     FBell.reset();
+    FClipboard.reset();
     FSeat.reset();
     // Before the display they live on.
     FDecorations.reset();
     FOutputs.reset();
     if (FActivation != nullptr) xdg_activation_v1_destroy(FActivation);
+    if (FDataDeviceManager != nullptr) wl_data_device_manager_destroy(FDataDeviceManager);
     if (FDecorationManager != nullptr) zxdg_decoration_manager_v1_destroy(FDecorationManager);
     if (FFractionalScale != nullptr) wp_fractional_scale_manager_v1_destroy(FFractionalScale);
     if (FViewporter != nullptr) wp_viewporter_destroy(FViewporter);
@@ -141,6 +146,7 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, uint32_t name
         self->FSeat = std::make_unique<TWaylandSeat>(
             *self, Bind<wl_seat>(registry, name, wl_seat_interface, version, KnownSeatVersion), bound);
         self->FSeatName = name;
+        self->FClipboard->Attach(self->FDataDeviceManager, self->FSeat.get());
     } else if (which == wp_viewporter_interface.name && self->FViewporter == nullptr) {
         self->FViewporter = Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (which == wp_fractional_scale_manager_v1_interface.name && self->FFractionalScale == nullptr) {
@@ -149,6 +155,10 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, uint32_t name
     } else if (which == zxdg_decoration_manager_v1_interface.name && self->FDecorationManager == nullptr) {
         self->FDecorationManager =
             Bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, version, 1);
+    } else if (which == wl_data_device_manager_interface.name && self->FDataDeviceManager == nullptr) {
+        self->FDataDeviceManager =
+            Bind<wl_data_device_manager>(registry, name, wl_data_device_manager_interface, version, 3);
+        self->FClipboard->Attach(self->FDataDeviceManager, self->FSeat.get());
     } else if (which == xdg_activation_v1_interface.name && self->FActivation == nullptr) {
         self->FActivation = Bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, version, 1);
 #ifdef PICKCHAR_HAVE_XDG_SYSTEM_BELL
@@ -161,6 +171,7 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, uint32_t name
 void TWaylandConnection::GlobalRemove(void* data, wl_registry*, uint32_t name) {
     auto* self = static_cast<TWaylandConnection*>(data);
     if (name == self->FSeatName && self->FSeat != nullptr) {
+        self->FClipboard->Attach(self->FDataDeviceManager, nullptr);
         self->FSeat.reset();
         self->FSeatName = 0;
         return;

@@ -29,6 +29,7 @@ class TWaylandWindow;
 class TWaylandSeat;
 class TWaylandMessageBox;
 class TWaylandBell;
+class TWaylandClipboard;
 
 class TWaylandConnection {
 public:
@@ -57,6 +58,7 @@ public:
     TWaylandOutputs& Outputs() { return *FOutputs; }
     TWaylandDecorations& Decorations() { return *FDecorations; }
     TWaylandSeat* Seat() const { return FSeat.get(); }
+    TWaylandClipboard& Clipboard() { return *FClipboard; }
 
     // The scale the program or PICKCHAR_SCALE chose; none when the windows
     // follow the compositor.
@@ -114,6 +116,7 @@ private:
     wp_fractional_scale_manager_v1* FFractionalScale = nullptr;
     zxdg_decoration_manager_v1* FDecorationManager = nullptr;
     xdg_activation_v1* FActivation = nullptr;
+    wl_data_device_manager* FDataDeviceManager = nullptr;
 #ifdef PICKCHAR_HAVE_XDG_SYSTEM_BELL
     xdg_system_bell_v1* FSystemBell = nullptr;
 #endif
@@ -126,6 +129,7 @@ private:
     std::vector<TWaylandWindow*> FWindowList;  // in the order shown last
     std::vector<std::unique_ptr<TWaylandMessageBox>> FMessageBoxes;
     std::unique_ptr<TWaylandBell> FBell;
+    std::unique_ptr<TWaylandClipboard> FClipboard;
 };
 
 }  // namespace pickchar

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/backend/WaitSources.h"
+#include "platform/backend/x11/X11Clipboard.h"
 #include "platform/backend/x11/X11Connection.h"
 #include "platform/backend/x11/X11Window.h"
 
@@ -33,13 +34,18 @@ std::unique_ptr<TNativeWindow> TX11Backend::CreateNativeWindow(const TNativeWind
     return FConnection->CreateWindow(params, events);
 }
 
+// The clipboard's answers run here, after the events, so only the loop
+// ever runs them.
 bool TX11Backend::PollEvents() {
     ServeWaitSources();
-    return FConnection->DispatchPending();
+    const bool any = FConnection->DispatchPending();
+    return FConnection->Clipboard().Finish() || any;
 }
 
 bool TX11Backend::WaitEvents(std::optional<std::chrono::milliseconds> timeout) {
-    return FConnection->Wait(timeout);
+    const bool connected = FConnection->Wait(timeout);
+    FConnection->Clipboard().Finish();
+    return connected;
 }
 
 void TX11Backend::Beep() {
@@ -60,6 +66,12 @@ void TX11Backend::ReportError(std::string_view title, std::string_view text) {
 }
 
 void TX11Backend::Flush() { FConnection->Flush(); }
+
+void TX11Backend::SetClipboardText(std::string text) { FConnection->Clipboard().SetText(std::move(text)); }
+
+TClipboardRequest TX11Backend::RequestClipboardText(TClipboardAnswer answer) {
+    return FConnection->Clipboard().Request(std::move(answer));
+}
 
 unsigned long TX11Backend::WindowId(const TNativeWindow& window) {
     const auto* x11 = dynamic_cast<const TX11Window*>(&window);

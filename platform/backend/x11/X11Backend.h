@@ -1,7 +1,7 @@
 #pragma once
 // The X11 backend: top-level windows on an X display through Xlib, each
 // showing its back buffer through cairo-xlib, with the keyboard, the mouse,
-// the focus and the bell of the X server. The header stays free of Xlib, so
+// the focus, the bell and the CLIPBOARD selection of the X server. The header stays free of Xlib, so
 // that its macros (FocusIn, KeyPress, None, ...) never meet the layer's
 // names; X types appear here as the integers they are.
 
@@ -47,6 +47,9 @@ public:
     // Also waits, for up to two seconds, for shown windows whose map the
     // server has not reported yet, so what they presented reaches it.
     void Flush() override;
+    // The CLIPBOARD selection (X11Clipboard.h).
+    void SetClipboardText(std::string text) override;
+    TClipboardRequest RequestClipboardText(TClipboardAnswer answer) override;
 
     // The X window id of a native window made by this backend, 0 for any
     // other native window; for tools that drive the window from outside.

@@ -9,6 +9,7 @@
 
 #include "platform/backend/DeviceScale.h"
 #include "platform/backend/WaitSources.h"
+#include "platform/backend/x11/X11Clipboard.h"
 #include "platform/backend/x11/X11MessageBox.h"
 #include "platform/backend/x11/X11Window.h"
 
@@ -49,7 +50,7 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
     // root.
     if (FScaleFollowsDisplay) WatchRoot();
     // One round trip for all of them.
-    std::array<char*, 9> names{const_cast<char*>("WM_PROTOCOLS"),
+    std::array<char*, 17> names{const_cast<char*>("WM_PROTOCOLS"),
                                const_cast<char*>("WM_DELETE_WINDOW"),
                                const_cast<char*>("UTF8_STRING"),
                                const_cast<char*>("_NET_WM_NAME"),
@@ -57,8 +58,16 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
                                const_cast<char*>("_NET_WM_WINDOW_TYPE_NORMAL"),
                                const_cast<char*>("_NET_WM_WINDOW_TYPE_TOOLTIP"),
                                const_cast<char*>("_NET_WM_WINDOW_TYPE_DIALOG"),
-                               const_cast<char*>("XIM_SERVERS")};
-    std::array<Atom, 9> atoms{};
+                               const_cast<char*>("XIM_SERVERS"),
+                               const_cast<char*>("CLIPBOARD"),
+                               const_cast<char*>("TARGETS"),
+                               const_cast<char*>("MULTIPLE"),
+                               const_cast<char*>("TIMESTAMP"),
+                               const_cast<char*>("TEXT"),
+                               const_cast<char*>("INCR"),
+                               const_cast<char*>("ATOM_PAIR"),
+                               const_cast<char*>("_PICKCHAR_CLIPBOARD")};
+    std::array<Atom, 17> atoms{};
     XInternAtoms(FDisplay, names.data(), static_cast<int>(names.size()), False, atoms.data());
     WM_PROTOCOLS = atoms[0];
     WM_DELETE_WINDOW = atoms[1];
@@ -69,6 +78,15 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
     NET_WM_WINDOW_TYPE_TOOLTIP = atoms[6];
     NET_WM_WINDOW_TYPE_DIALOG = atoms[7];
     XIM_SERVERS = atoms[8];
+    CLIPBOARD = atoms[9];
+    TARGETS = atoms[10];
+    MULTIPLE = atoms[11];
+    TIMESTAMP = atoms[12];
+    TEXT = atoms[13];
+    INCR = atoms[14];
+    ATOM_PAIR = atoms[15];
+    PICKCHAR_CLIPBOARD = atoms[16];
+    FClipboard = std::make_unique<TX11Clipboard>(*this);
     FDirectPixels = CheckDirectPixels();
     FInputMethod.OnDestroyed = [this] {
         for (auto& [id, window] : FWindows) window->InputMethodGone();
@@ -112,6 +130,7 @@ bool TX11Connection::CheckDirectPixels() const {
 }
 
 TX11Connection::~TX11Connection() {
+    FClipboard.reset();
     FMessageBoxes.clear();
     // Windows that outlive the backend keep working as inert objects.
     const auto windows = FWindows;
@@ -189,6 +208,7 @@ void TX11Connection::Flush() {
 }
 
 void TX11Connection::Dispatch(XEvent& event) {
+    FClipboard->NoteTime(event);
     if (event.type == MappingNotify) {
         XRefreshKeyboardMapping(&event.xmapping);
         return;
@@ -208,6 +228,7 @@ void TX11Connection::Dispatch(XEvent& event) {
         if (event.xproperty.atom == XA_RESOURCE_MANAGER && FScaleFollowsDisplay) ResourcesChanged();
         return;
     }
+    if (FClipboard->HandleEvent(event)) return;
     // Anything else, such as the completion events of MIT-SHM uploads,
     // needs nothing of us.
     if (window != nullptr) window->HandleEvent(event);

@@ -1,7 +1,7 @@
 #pragma once
 // The connection to the X display: error handlers, the atoms, the windows
 // by their ids, and the event dispatch that routes each X event to the
-// window it belongs to.
+// window it belongs to, or to the clipboard.
 
 #include <chrono>
 #include <memory>
@@ -18,6 +18,7 @@ namespace pickchar {
 
 class TX11Window;
 class TX11MessageBox;
+class TX11Clipboard;
 
 class TX11Connection {
 public:
@@ -51,6 +52,18 @@ public:
     Atom NET_WM_WINDOW_TYPE_TOOLTIP = 0;
     Atom NET_WM_WINDOW_TYPE_DIALOG = 0;
     Atom XIM_SERVERS = 0;
+    Atom CLIPBOARD = 0;
+    Atom TARGETS = 0;
+    Atom MULTIPLE = 0;
+    Atom TIMESTAMP = 0;
+    Atom TEXT = 0;
+    Atom INCR = 0;
+    Atom ATOM_PAIR = 0;
+    Atom PICKCHAR_CLIPBOARD = 0;  // the property the clipboard's owners answer on
+
+    // The program's side of the CLIPBOARD selection, for the connection's
+    // life.
+    TX11Clipboard& Clipboard() { return *FClipboard; }
 
     TX11InputMethod& InputMethod() { return FInputMethod; }
     // The window that holds the X focus, if one of ours does.
@@ -84,6 +97,7 @@ private:
     std::unordered_map<Window, TX11Window*> FWindows;
     TX11Window* FFocused = nullptr;
     std::vector<std::unique_ptr<TX11MessageBox>> FMessageBoxes;
+    std::unique_ptr<TX11Clipboard> FClipboard;
 };
 
 }  // namespace pickchar

@@ -1,5 +1,6 @@
 #include "platform/backend/x11/X11Translations.h"
 
+#include "platform/core/SysUtils.h"
 #include "platform/backend/x11/X11Headers.h"
 
 namespace pickchar {
@@ -31,6 +32,24 @@ std::string Latin1ToUtf8(std::string_view latin1) {
         } else {
             out += static_cast<char>(0xC0 | (c >> 6));
             out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> Utf8ToLatin1(std::string_view utf8, std::optional<char> replacement) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        // A stray byte comes as 0xDC00 plus the byte, beyond U+00FF too.
+        const char32_t c = NextTypedChar(utf8, pos);
+        if (c <= 0xFF) {
+            out += static_cast<char>(c);
+        } else if (replacement) {
+            out += *replacement;
+        } else {
+            return std::nullopt;
         }
     }
     return out;

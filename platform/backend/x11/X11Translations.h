@@ -5,6 +5,7 @@
 // the other backends on key symbols (virtual keys, typed characters, the
 // double-click rule) is in backend/KeyTranslations.h.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,10 @@ PICKCHAR_API unsigned X11LookupState(unsigned state, TWord key);
 // Latin-1 bytes, as XLookupString gives them without an input method, as
 // UTF-8.
 PICKCHAR_API std::string Latin1ToUtf8(std::string_view latin1);
+// UTF-8 text as Latin-1 bytes (X's STRING): each character beyond U+00FF,
+// and each byte of no well-formed sequence, becomes `replacement`; without
+// one, such a text has no Latin-1 form.
+PICKCHAR_API std::optional<std::string> Utf8ToLatin1(std::string_view utf8,
+                                                     std::optional<char> replacement = std::nullopt);
 
 }  // namespace pickchar

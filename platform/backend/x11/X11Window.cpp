@@ -52,24 +52,6 @@ XImage BandImage(unsigned char* band, int width, int rows, int stride) {
     return x;
 }
 
-// The text as Latin-1 when every character has a Latin-1 byte.
-std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            const auto next = static_cast<unsigned char>(utf8[++i]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            out += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
-        } else {
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
 std::optional<TMouseButton> MouseButtonOf(unsigned button) {
     if (button == Button1) return TMouseButton::mbLeft;
     if (button == Button2) return TMouseButton::mbMiddle;

@@ -1,0 +1,71 @@
+#include "platform/controls/ButtonControl.h"
+
+namespace pickchar {
+
+const TClassInfo& TButtonControl::StaticClassInfo() {
+    static const TClassInfo info =
+        TClassInfo::Of<TButtonControl>("TButtonControl", &TCustomControl::StaticClassInfo(), [](auto&) {});
+    return info;
+}
+const TClassInfo& TButtonControl::ClassType() const { return StaticClassInfo(); }
+
+TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+void TButtonControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (Button == TMouseButton::mbLeft && CanFocus()) {
+        SetFocus();
+        FPressed = true;
+        Invalidate();
+    }
+}
+
+// The press ends before OnMouseUp, which sees the control as it looks now.
+void TButtonControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (Button == TMouseButton::mbLeft && FPressed) {
+        FPressed = false;
+        Invalidate();
+    }
+    TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TButtonControl::KeyDown(TWord& Key, TShiftState Shift) {
+    TCustomControl::KeyDown(Key, Shift);
+    if (Key == VK_SPACE && !FPressed) {
+        FPressed = true;
+        Invalidate();
+    }
+}
+
+// Space clicks on its release, and only when its press was seen here.
+void TButtonControl::KeyUp(TWord& Key, TShiftState Shift) {
+    TCustomControl::KeyUp(Key, Shift);
+    if (Key == VK_SPACE && FPressed) {
+        FPressed = false;
+        Invalidate();
+        Click();
+    }
+}
+
+void TButtonControl::WndProc(TMessage& message) {
+    switch (message.Msg) {
+        case CM_DIALOGCHAR:
+            if (IsAccel(TCMDialogChar(message).Char(), Caption()) && CanFocus()) {
+                SetFocus();
+                Click();
+                message.Result = 1;
+            }
+            return;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (message.Msg == WM_KILLFOCUS) FPressed = false;
+            Invalidate();
+            TCustomControl::WndProc(message);
+            return;
+        default:
+            TCustomControl::WndProc(message);
+            return;
+    }
+}
+
+}  // namespace pickchar
