@@ -66,6 +66,14 @@ expect() {
   seen=$((seen + $(grep -c '[^[:space:]]' <<<"$want")))
 }
 
+# Waits for the window titled MainForm and checks its size in the layout.
+window_sized() {
+  local rect x y width height
+  rect=$(e2e_wl_wait_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
+  read -r x y width height <<<"$rect"
+  [ "$width $height" = "$1" ] || e2e_fail "$phase: the window is $width x $height in the layout, not $1"
+}
+
 # The reports at start, filled by the two OnClick of Loaded.
 expect_start() {
   expect "the report is filled at start" <<'R'
@@ -124,9 +132,7 @@ phase="sway"
 e2e_wl_start_sway 1
 spawn_demo demo "$demo" --echo-report
 expect_start
-rect=$(e2e_wl_wait_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
-read -r x y width height <<<"$rect"
-[ "$width $height" = "200 375" ] || e2e_fail "$phase: the window is $width x $height, not 200 x 375"
+window_sized "200 375"
 app_id=$(timeout 5 swaymsg -r -t get_tree | python3 -c 'import json, sys
 def walk(n):
     if n.get("name") == "MainForm": print(n.get("app_id"))
@@ -301,9 +307,7 @@ for run in "PICKCHAR_SCALE=1.5:300 563:$reference15" "--scale 2:400 750:$referen
     # shellcheck disable=SC2086
     spawn_demo chosen env PICKCHAR_SCALE=3 "$demo" $how
   fi
-  rect=$(e2e_wl_wait_window '^MainForm$' 20) || e2e_fail "$phase, $how: no window titled MainForm appeared"
-  read -r x y width height <<<"$rect"
-  [ "$width $height" = "$want" ] || e2e_fail "$phase, $how: the window is $width x $height, not $want"
+  phase="sway, $how" window_sized "$want"
   window_equal_to "$E2E_TMP/chosen.png" "$picture"
   close_and_wait
 done
@@ -334,9 +338,7 @@ phase="sway at scale 2"
 e2e_wl_start_sway 2
 spawn_demo scaled "$demo" --echo-report
 expect_start
-rect=$(e2e_wl_wait_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
-read -r x y width height <<<"$rect"
-[ "$width $height" = "200 375" ] || e2e_fail "$phase: the window is $width x $height in the layout, not 200 x 375"
+window_sized "200 375"
 window_equal_to "$E2E_TMP/scaled.png" "$reference2"
 click_box PickChar1
 expect "a click on PickChar1 steps it from 0 to 1" <<'R'
@@ -360,9 +362,7 @@ close_and_wait
 # --scale 1 on an output of 2: half as large, the compositor told the size
 # through a viewport where the buffer's sides are odd.
 spawn_demo chosen env PICKCHAR_SCALE=3 "$demo" --scale 1
-rect=$(e2e_wl_wait_window '^MainForm$' 20) || e2e_fail "$phase, --scale 1: no window titled MainForm appeared"
-read -r x y width height <<<"$rect"
-[ "$width $height" = "100 188" ] || e2e_fail "$phase, --scale 1: the window is $width x $height, not 100 x 188"
+phase="sway at scale 2, --scale 1" window_sized "100 188"
 close_and_wait
 spawn_demo scaled2 "$demo"
 e2e_wl_wait_window '^MainForm$' 20 >/dev/null || e2e_fail "$phase: no window titled MainForm appeared"
