@@ -159,10 +159,11 @@ struct TFace {
     PangoAttrList* Attributes = nullptr;
     // The first font of the face's font set, which the metrics come from.
     PangoFont* Primary = nullptr;
-    // Whether a text that Primary draws whole is itemized within the face's
-    // own font set (FontMap.h): Primary was chosen for one of the face's
-    // families and has the space that a text of spaces takes.
-    bool OwnFontSet = false;
+    // The characters of Primary, where a text that Primary draws whole is
+    // itemized within the face's own font set (FontMap.h): Primary was
+    // chosen for one of the face's families and has the space that a text
+    // of spaces takes. Null otherwise; Primary's pattern owns it.
+    const FcCharSet* OwnFontSet = nullptr;
     TFaceMetrics Metrics;
     TDecorations Lines;
     bool Underline = false;
@@ -488,10 +489,12 @@ void ShapeItem(const std::string& text, PangoItem* item, TBaselineAligner& basel
     pango_item_free(item);
 }
 
-// Whether `font` has every character of `text` (valid UTF-8) that Pango
-// chooses a font for; spaces, controls and variation selectors take the
-// font of their neighbours.
-bool DrawsAll(PangoFont* font, const std::string& text) {
+// Whether a font of these characters has every character of `text` (valid
+// UTF-8) that Pango chooses a font for; spaces, controls and variation
+// selectors take the font of their neighbours. Pango's coverage of a
+// fontconfig font is this set; asking Pango would build a coverage for
+// every character.
+bool DrawsAll(const FcCharSet* characters, const std::string& text) {
     const char* end = text.data() + text.size();
     for (const char* at = text.data(); at < end; at += g_utf8_skip[static_cast<guchar>(*at)]) {
         const gunichar c = g_utf8_get_char(at);
@@ -500,7 +503,7 @@ bool DrawsAll(PangoFont* font, const std::string& text) {
                                 type == G_UNICODE_PARAGRAPH_SEPARATOR ||
                                 (type == G_UNICODE_SPACE_SEPARATOR && c != 0x1680) || (c >= 0xFE00 && c <= 0xFE0F) ||
                                 (c >= 0xE0100 && c <= 0xE01EF);
-        if (!neighbours && !pango_font_has_char(font, c)) return false;
+        if (!neighbours && !FcCharSetHasChar(characters, c)) return false;
     }
     return true;
 }
@@ -521,20 +524,22 @@ std::vector<std::string> FamiliesOf(std::string_view name, std::string_view list
     return families;
 }
 
-// Whether fontconfig chose `font` for one of `families`. Fontconfig ranks
-// fonts by the families asked for before their languages, so such a font
-// begins the face's font set for every language, and a text it draws
-// whole needs no font set of another language.
-bool ChosenByFamily(PangoFont* font, const std::vector<std::string>& families) {
-    if (font == nullptr || !PANGO_IS_FC_FONT(font)) return false;
+// The characters of `font` if fontconfig chose it for one of `families`,
+// else null. Fontconfig ranks fonts by the families asked for before their
+// languages, so such a font begins the face's font set for every language,
+// and a text it draws whole needs no font set of another language.
+const FcCharSet* CharactersIfChosenByFamily(PangoFont* font, const std::vector<std::string>& families) {
+    if (font == nullptr || !PANGO_IS_FC_FONT(font)) return nullptr;
     FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+    FcCharSet* characters = nullptr;
+    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &characters) != FcResultMatch) return nullptr;
     FcChar8* name = nullptr;
     for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
         for (const std::string& family : families) {
-            if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) return true;
+            if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) return characters;
         }
     }
-    return false;
+    return nullptr;
 }
 
 // `text` is valid UTF-8 without line breaks, as Run makes it.
@@ -544,7 +549,7 @@ std::shared_ptr<const TShapedLine> Shape(const TFace& face, const std::string& t
     if (length == 0) return line;
     GList* logical = nullptr;
     {
-        const TOwnFontSet own(face.OwnFontSet && DrawsAll(face.Primary, text));
+        const TOwnFontSet own(face.OwnFontSet != nullptr && DrawsAll(face.OwnFontSet, text));
         logical = pango_itemize(face.Context, text.data(), 0, length, face.Attributes, nullptr);
     }
     // Left to right on the screen; the list holds the same items. Reordering
@@ -773,8 +778,8 @@ struct TTextEngine::TImpl {
         pango_font_description_set_absolute_size(face->Description, static_cast<double>(em * PANGO_SCALE));
         face->Primary = pango_context_load_font(context, face->Description);
         face->Metrics = MetricsOf(face->Primary, &face->Lines);
-        face->OwnFontSet = ChosenByFamily(face->Primary, FamiliesOf(key.Name, family)) &&
-                           pango_font_has_char(face->Primary, ' ');
+        const FcCharSet* characters = CharactersIfChosenByFamily(face->Primary, FamiliesOf(key.Name, family));
+        if (characters != nullptr && FcCharSetHasChar(characters, ' ')) face->OwnFontSet = characters;
         face->Context = context;
         face->Attributes = pango_attr_list_new();
         pango_attr_list_insert(face->Attributes, pango_attr_font_desc_new(face->Description));
