@@ -10,7 +10,8 @@
 // is open, every font set but an emoji one is loaded for the context's
 // language, so a text that the face's first font draws whole is itemized
 // within the face's own font set. The items keep the languages Pango
-// derives for them, which shaping uses.
+// derives for them, which shaping uses; a fontconfig rule that picks fonts
+// by language is asked only for the face's.
 //
 // Only the GUI thread uses it, as it does the engine.
 
