@@ -4,6 +4,7 @@
 
 #include "platform/controls/Form.h"
 
+#include "platform/a11y/Accessibility.h"
 #include "platform/controls/Application.h"
 
 namespace pickchar {
@@ -61,6 +62,8 @@ void TCustomForm::HandleInput(const TInputEvent& event) {
 // the input method sees it only if the control focused now takes text.
 void TCustomForm::HandleKey(const TNativeKey& native) {
     if (FWindow == nullptr) return;
+    // A screen reader hears every key first, and keeps its commands.
+    if (AccessibilityTakesKey(native)) return;
     const TKeyTranslation key = FWindow->TranslateKey(native);
     switch (key.Kind) {
         case TKeyTranslation::TKind::Down:
