@@ -58,6 +58,10 @@
 #                                  DBUS_SESSION_BUS_ADDRESS, sets E2E_A11Y_ADDRESS
 #                                  and E2E_A11Y_BUS_PID (the accessibility bus)
 #   e2e_a11y_enable                sets org.a11y.Status IsEnabled, as a screen reader does
+#   e2e_mark_helpers VAR           exports VAR=<the test's pid> for what starts from now
+#                                  on, and has the cleanup stop by pid every process whose
+#                                  environment holds it: what the programs the test started
+#                                  start in turn (Orca's helpers, the buses' services)
 #
 # The helper programs are found in $PICKCHAR_E2E_BIN, which ctest sets.
 
@@ -67,6 +71,7 @@ E2E_GROUPS=()
 E2E_XVFB_PID=""
 E2E_WATCHDOG_PID=""
 E2E_BELLS=""
+E2E_MARKS=()
 
 e2e_stop_spawned() {
   local pid
@@ -79,8 +84,9 @@ e2e_stop_spawned() {
 }
 
 e2e_cleanup() {
-  local status=$? pid
+  local status=$? pid mark
   trap - EXIT INT TERM
+  for mark in "${E2E_MARKS[@]}"; do e2e_stop_marked "$mark"; done
   e2e_stop_spawned
   for pid in "${E2E_PIDS[@]}" $E2E_XVFB_PID; do
     local i
@@ -450,4 +456,28 @@ e2e_start_a11y_buses() {
 e2e_a11y_enable() {
   e2e_a11y_call org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
     >/dev/null || e2e_fail "could not turn accessibility on"
+}
+
+e2e_mark_helpers() {
+  export "$1=$$"
+  E2E_MARKS+=("$1=$$")
+}
+
+# Stops the processes whose environment holds $1 (VAR=VALUE); the test's own
+# shell never does, as it exported the variable after it started.
+e2e_stop_marked() {
+  local want=$1 f pid pids=() i
+  for f in /proc/[0-9]*/environ; do
+    pid=${f#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = $$ ] && continue
+    { tr '\0' '\n' <"$f" | grep -qxF -- "$want"; } 2>/dev/null && pids+=("$pid")
+  done
+  [ ${#pids[@]} -eq 0 ] && return 0
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  for i in $(seq 40); do
+    kill -0 "${pids[@]}" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  kill -KILL "${pids[@]}" 2>/dev/null || true
 }
