@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace pickchar {
@@ -137,106 +136,14 @@ AtkObject* TAtkBridge::ExistingWrapper(TAccessible* object) const {
     return found != FWrappers.end() ? found->second : nullptr;
 }
 
-// Only objects a client may have seen have wrappers; for the others there
-// is nothing to compare with and no one to tell, except that a window was
-// activated or one took the focus, which makes its wrapper. What changed is
-// told in a batch, when the loop next waits (or before the next key): one
-// action (an accelerator focuses a pick box and steps it) makes several
-// changes, and a screen reader must hear them in an order in which it says
-// each once.
 void TAtkBridge::Changed(TAccessible& object, TAccessibleChange change) {
-    if (!FRunning) return;
-    const bool announces = change == TAccessibleChange::acFocus || change == TAccessibleChange::acActivated;
-    if ((announces ? WrapperFor(&object) : ExistingWrapper(&object)) == nullptr) return;
-    FPending.push_back(TPending{&object, change});
-}
-
-namespace {
-
-bool Inside(const TAccessible* object, const TAccessible* container) {
-    for (const TAccessible* a = object; a != nullptr; a = a->Parent()) {
-        if (a == container) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-// Against what was last told, so a text assigned piece by piece is told
-// once, as it ended. The object that took the focus is told last, whole:
-// screen readers read it when they hear its "focused" (Orca reads a newly
-// focused pick box with its value), so its other changes go before it, and
-// a selection inside it, which they read with it, is not told apart. A
-// selection inside the object that has kept the focus moves its active
-// descendant, which is how a reader hears a step of the focused pick box.
-void TAtkBridge::Flush() {
-    if (FPending.empty()) return;
-    const std::vector<TPending> batch = std::exchange(FPending, {});
-    TAccessible* focus = nullptr;
-    for (const TPending& p : batch) {
-        if (p.Change == TAccessibleChange::acFocus) focus = p.Object;
-    }
-    for (const TPending& p : batch) {
-        AtkObject* wrapper = ExistingWrapper(p.Object);
-        if (wrapper == nullptr) continue;
-        const bool holdFocused = p.Object == focus;
-        switch (p.Change) {
-            case TAccessibleChange::acStates:
-                EmitAtkStateChanges(wrapper, holdFocused);
-                break;
-            case TAccessibleChange::acName:
-                EmitAtkNameChange(wrapper);
-                break;
-            case TAccessibleChange::acText:
-                EmitAtkTextChange(wrapper);
-                break;
-            case TAccessibleChange::acSelection:
-                EmitSelection(*p.Object, wrapper, focus);
-                break;
-            case TAccessibleChange::acChildren:
-                EmitAtkChildrenChange(wrapper);
-                break;
-            case TAccessibleChange::acFocus:
-                break;
-            case TAccessibleChange::acActivated:
-            case TAccessibleChange::acDeactivated:
-                // The window's activation goes before the focus inside it.
-                EmitAtkStateChanges(wrapper, holdFocused);
-                if (ATK_IS_WINDOW(wrapper)) {
-                    g_signal_emit_by_name(wrapper, p.Change == TAccessibleChange::acActivated ? "activate" : "deactivate");
-                }
-                break;
-        }
-    }
-    if (focus == nullptr) return;
-    FFocused = focus;
-    AtkObject* wrapper = ExistingWrapper(focus);
-    if (wrapper == nullptr) return;
-    // "focused" first, then focus: the order screen readers expect. The
-    // ATK-AT-SPI bridge sends focus: only from ATK's focus tracker, which
-    // ATK has deprecated without a replacement.
-    EmitAtkFocusGained(wrapper);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    atk_focus_tracker_notify(wrapper);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-}
-
-void TAtkBridge::EmitSelection(TAccessible& object, AtkObject* wrapper, const TAccessible* focus) {
-    EmitAtkChildStateChanges(wrapper);
-    if (focus != nullptr && Inside(&object, focus)) return;
-    g_signal_emit_by_name(wrapper, "selection-changed");
-    if (FFocused == nullptr || !Inside(&object, FFocused) || !FFocused->States().Contains(TAccessibleState::asFocused)) {
-        return;
-    }
-    AtkObject* focused = ExistingWrapper(FFocused);
-    AtkObject* selected = WrapperFor(object.Child(object.SelectedChild()));
-    if (focused != nullptr && selected != nullptr) g_signal_emit_by_name(focused, "active-descendant-changed", selected);
+    if (FRunning) FNotices.Add(object, change);
 }
 
 bool TAtkBridge::OfferKey(const TKeyStroke& key) {
     if (!FRunning || KeyListeners.empty()) return false;
     // The reader hears what the keys before did before it hears this one.
-    Flush();
+    FNotices.Flush();
     AtkKeyEventStruct event{};
     event.type = key.Press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
     event.state = key.Modifiers;
@@ -256,8 +163,7 @@ bool TAtkBridge::OfferKey(const TKeyStroke& key) {
 }
 
 void TAtkBridge::Destroyed(TAccessible& object) {
-    std::erase_if(FPending, [&](const TPending& p) { return p.Object == &object; });
-    if (FFocused == &object) FFocused = nullptr;
+    FNotices.Forget(object);
     const auto found = FWrappers.find(&object);
     if (found == FWrappers.end()) return;
     AtkObject* wrapper = found->second;
@@ -270,7 +176,7 @@ void TAtkBridge::Destroyed(TAccessible& object) {
 }
 
 void TAtkBridge::Prepare(std::vector<pollfd>& fds, int& timeoutMs) {
-    if (FRunning) Flush();
+    if (FRunning) FNotices.Flush();
     FPollCount = 0;
     FAcquired = g_main_context_acquire(FContext) != FALSE;
     if (!FAcquired) return;
@@ -326,8 +232,7 @@ void TAtkBridge::Stop() {
         g_object_unref(wrapper);
     }
     FWrappers.clear();
-    FPending.clear();
-    FFocused = nullptr;
+    FNotices.Clear();
     FRoot = nullptr;
     Running = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/a11y/AccessibilityModule.h"
+#include "platform/a11y/AtkNotices.h"
 #include "platform/a11y/AtkWrapper.h"
 
 namespace pickchar {
@@ -47,17 +48,9 @@ public:
 private:
     TAtkBridge() = default;
     void ReleaseContext();
-    // Tells the changes since the last batch.
-    void Flush();
-    void EmitSelection(TAccessible& object, AtkObject* wrapper, const TAccessible* focus);
 
     std::unordered_map<TAccessible*, AtkObject*> FWrappers;  // one reference each
-    struct TPending {
-        TAccessible* Object;
-        TAccessibleChange Change;
-    };
-    std::vector<TPending> FPending;    // to tell in the next batch
-    TAccessible* FFocused = nullptr;   // what the last batch told took the focus
+    TAtkNotices FNotices{*this};
     AtkObject* FRoot = nullptr;
     bool FRunning = false;
     void (*FTellClients)() = nullptr;

@@ -57,11 +57,14 @@
 #                                  launcher on it, accessibility off; exports
 #                                  DBUS_SESSION_BUS_ADDRESS, sets E2E_A11Y_ADDRESS
 #                                  and E2E_A11Y_BUS_PID (the accessibility bus)
+#   e2e_start_a11y_launcher        a new accessibility bus launcher on that session bus
+#                                  (after the last one's bus went away), as above
 #   e2e_a11y_enable                sets org.a11y.Status IsEnabled, as a screen reader does
 #   e2e_mark_helpers VAR           exports VAR=<the test's pid> for what starts from now
 #                                  on, and has the cleanup stop by pid every process whose
 #                                  environment holds it: what the programs the test started
 #                                  start in turn (Orca's helpers, the buses' services)
+#   e2e_marked_pids VAR            prints the pids of the processes that hold that mark
 #
 # The helper programs are found in $PICKCHAR_E2E_BIN, which ctest sets.
 
@@ -423,6 +426,11 @@ e2e_start_a11y_buses() {
   export GSETTINGS_BACKEND=memory XDG_RUNTIME_DIR="$E2E_TMP/runtime"
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   e2e_start_session_bus
+  e2e_start_a11y_launcher
+}
+
+e2e_start_a11y_launcher() {
+  local launcher=/usr/libexec/at-spi-bus-launcher i
   e2e_spawn launcher "$launcher" --launch-immediately
   local launcher_pid=$E2E_PID owned=""
   # Asked for before the launcher owns its name, the session bus would
@@ -463,20 +471,33 @@ e2e_mark_helpers() {
   E2E_MARKS+=("$1=$$")
 }
 
-# Stops the processes whose environment holds $1 (VAR=VALUE); the test's own
-# shell never does, as it exported the variable after it started.
-e2e_stop_marked() {
-  local want=$1 f pid pids=() i
-  for f in /proc/[0-9]*/environ; do
+# The processes whose environment holds $1 (VAR=VALUE); the test's own
+# shell never does, as it exported the variable after it started. Zombies
+# do not count: an init that never reaps them keeps them for good.
+e2e_marked() {
+  local f pid stat state rest
+  while IFS= read -r f; do
     pid=${f#/proc/}
     pid=${pid%/environ}
     [ "$pid" = $$ ] && continue
-    { tr '\0' '\n' <"$f" | grep -qxF -- "$want"; } 2>/dev/null && pids+=("$pid")
-  done
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    read -r state rest <<<"${stat##*) }"
+    [ "$state" != Z ] && echo "$pid"
+  done < <(grep -lzxF -- "$1" /proc/[0-9]*/environ 2>/dev/null)
+  return 0
+}
+
+e2e_marked_pids() {
+  e2e_marked "$1=$$"
+}
+
+e2e_stop_marked() {
+  local pids=() i
+  mapfile -t pids < <(e2e_marked "$1")
   [ ${#pids[@]} -eq 0 ] && return 0
   kill -TERM "${pids[@]}" 2>/dev/null || true
   for i in $(seq 40); do
-    kill -0 "${pids[@]}" 2>/dev/null || return 0
+    [ -z "$(e2e_marked "$1")" ] && return 0
     sleep 0.05
   done
   kill -KILL "${pids[@]}" 2>/dev/null || true
