@@ -109,7 +109,8 @@ TAccessibilityModuleEntry LoadModule(std::string& error) {
         }
         tried += std::string(", and ") + AccessibilityModuleFileName + " on the program's library path";
     }
-    error = "the accessibility module was not found (looked for " + tried + ")";
+    error = "the accessibility module was not found (looked for " + tried +
+            "); PICKCHAR_A11Y_MODULE may name its file";
     return nullptr;
 }
 
