@@ -35,8 +35,9 @@ void TAtkNotices::Clear() {
 // it when they hear its "focused" (Orca reads a newly focused pick box with
 // its value), so its other changes go before it, and a selection inside it,
 // which they read with it, is not told apart. A selection inside the object
-// that has kept the focus moves its active descendant, which is how a
-// reader hears a step of the focused pick box.
+// that has kept the focus is told as its new active descendant, which a
+// reader follows whatever the key was (Orca passes over a list's
+// selection-changed after Space), and which says as much.
 void TAtkNotices::Flush() {
     if (FPending.empty()) return;
     const std::vector<TPending> batch = std::exchange(FPending, {});
@@ -98,13 +99,16 @@ void TAtkNotices::Flush() {
 void TAtkNotices::TellSelection(TAccessible& list, AtkObject* wrapper, const TAccessible* focus) {
     EmitAtkChildStateChanges(wrapper);
     if (focus != nullptr && Inside(&list, focus)) return;
-    g_signal_emit_by_name(wrapper, "selection-changed");
-    if (FFocused == nullptr || !Inside(&list, FFocused) || !FFocused->States().Contains(TAccessibleState::asFocused)) {
-        return;
+    AtkObject* focused = FFocused != nullptr && Inside(&list, FFocused) &&
+                                 FFocused->States().Contains(TAccessibleState::asFocused)
+                             ? FRegistry.ExistingWrapper(FFocused)
+                             : nullptr;
+    AtkObject* selected = focused != nullptr ? FRegistry.WrapperFor(list.Child(list.SelectedChild())) : nullptr;
+    if (selected != nullptr) {
+        g_signal_emit_by_name(focused, "active-descendant-changed", selected);
+    } else {
+        g_signal_emit_by_name(wrapper, "selection-changed");
     }
-    AtkObject* focused = FRegistry.ExistingWrapper(FFocused);
-    AtkObject* selected = FRegistry.WrapperFor(list.Child(list.SelectedChild()));
-    if (focused != nullptr && selected != nullptr) g_signal_emit_by_name(focused, "active-descendant-changed", selected);
 }
 
 }  // namespace pickchar

@@ -221,8 +221,8 @@ def session(window, reports):
     expect(step + ": PickChar1's extents in the window", (inner.x, inner.y), (4, 16))
 
     pyatspi.Registry.registerEventListener(
-        listen, "object:state-changed", "focus:", "object:selection-changed", "object:text-changed",
-        "object:property-change:accessible-value", "window:activate")
+        listen, "object:state-changed", "focus:", "object:selection-changed", "object:active-descendant-changed",
+        "object:text-changed", "object:property-change:accessible-value", "window:activate")
     pump(0.3)
 
     step = "Space on PickChar1"
@@ -230,7 +230,7 @@ def session(window, reports):
     start = len(reports_since(reports, 0))
     xdotool("key", "--window", window, "space")
     wanted = [("object:state-changed:selected", "list item", "1 : Yes", 1),
-              ("object:selection-changed", "list", "", 0),
+              ("object:active-descendant-changed", "combo box", "PickChar1", 1),
               ("object:property-change:accessible-value", "combo box", "PickChar1", 0),
               ("object:state-changed:checked", "combo box", "PickChar1", 1)]
     wait_for(step, lambda: subsequence(wanted, EVENTS))
