@@ -472,8 +472,9 @@ e2e_mark_helpers() {
 }
 
 # The processes whose environment holds $1 (VAR=VALUE); the test's own
-# shell never does, as it exported the variable after it started. Zombies
-# do not count: an init that never reaps them keeps them for good.
+# shell never does, as it exported the variable after it started, nor does
+# the grep that looks, which runs without it. Zombies do not count: an init
+# that never reaps them keeps them for good.
 e2e_marked() {
   local f pid stat state rest
   while IFS= read -r f; do
@@ -483,7 +484,7 @@ e2e_marked() {
     stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
     read -r state rest <<<"${stat##*) }"
     [ "$state" != Z ] && echo "$pid"
-  done < <(grep -lzxF -- "$1" /proc/[0-9]*/environ 2>/dev/null)
+  done < <(env -u "${1%%=*}" grep -lzxF -- "$1" /proc/[0-9]*/environ 2>/dev/null)
   return 0
 }
 
