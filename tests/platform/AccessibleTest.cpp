@@ -404,5 +404,18 @@ TEST_F(AccessibleTreeTest, AKeyTheScreenReaderTakesGoesNoFurther) {
     EXPECT_TRUE(second->Focused());
 }
 
+// While the screen reader is asked, clients' calls are served; one that
+// frees the form leaves a key the form must not touch.
+TEST_F(AccessibleTreeTest, AFormFreedWhileItsKeyIsOfferedIsLeftAlone) {
+    TRecordingBridge bridge;
+    bridge.Takes = [&](const TKeyStroke&) {
+        form.reset();
+        return false;
+    };
+    driver->KeyDown(VK_SPACE);
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(bridge.Keys.size(), 1U);
+}
+
 }  // namespace
 }  // namespace pickchar
