@@ -86,8 +86,7 @@ constexpr int ModuleFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
 
 TAccessibilityModuleEntry LoadModule(std::string& error) {
     std::string tried;
-    const std::vector<std::string> candidates = ModuleCandidates();
-    for (const std::string& path : candidates) {
+    for (const std::string& path : ModuleCandidates()) {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0) {
             tried += (tried.empty() ? "" : ", ") + path;
@@ -101,9 +100,11 @@ TAccessibilityModuleEntry LoadModule(std::string& error) {
         }
         return EntryOf(handle, path, error);
     }
-    // The bare name is looked for where the loader looks for libraries:
-    // the run path of the program that holds this code, LD_LIBRARY_PATH.
-    if (candidates.size() > 1) {
+    // Unless a file was named, the bare name is looked for where the loader
+    // looks for libraries: the run path of the program that holds this
+    // code, LD_LIBRARY_PATH.
+    const char* named = std::getenv("PICKCHAR_A11Y_MODULE");
+    if (named == nullptr || *named == '\0') {
         if (void* handle = dlopen(AccessibilityModuleFileName, ModuleFlags)) {
             return EntryOf(handle, AccessibilityModuleFileName, error);
         }

@@ -48,8 +48,10 @@ std::optional<TKeyStroke> THeadlessKey::Stroke() const {
     if (Meaning.Shift.Contains(ssAlt)) stroke.Modifiers |= 0x8;
     for (const TNamedKey& named : NamedKeys) {
         if (named.Key != Meaning.Key) continue;
-        stroke.Symbol = named.Key == VK_TAB && Meaning.Shift.Contains(ssShift) ? 0xFE20 : named.Symbol;
-        stroke.Text = stroke.Symbol == 0xFE20 ? "ISO_Left_Tab" : named.Name;
+        // X names Shift+Tab a key of its own.
+        const bool backTab = named.Key == VK_TAB && Meaning.Shift.Contains(ssShift);
+        stroke.Symbol = backTab ? 0xFE20 : named.Symbol;
+        stroke.Text = backTab ? "ISO_Left_Tab" : named.Name;
         return stroke;
     }
     // Letters and digits as the keyboard types them; any other key by the
