@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/core/SysUtils.h"
+
 namespace pickchar {
 
 TWord KeySymVirtualKey(std::uint32_t keysym) {
@@ -177,6 +179,26 @@ std::string TypedChars(TWord key, TShiftState shift, std::string_view looked) {
     if (control && shift.Contains(ssAlt)) return {};
     if (key == VK_TAB && shift.Contains(ssShift)) return {};
     return std::string(looked);
+}
+
+std::uint32_t XModifierBits(TShiftState shift) {
+    std::uint32_t bits = 0;
+    if (shift.Contains(ssShift)) bits |= XShiftBit;
+    if (shift.Contains(ssCtrl)) bits |= XControlBit;
+    if (shift.Contains(ssAlt)) bits |= XMod1Bit;
+    return bits;
+}
+
+namespace {
+
+// A character that shows a mark: not a space, nor a control character.
+bool IsGraphic(char32_t c) { return c > 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0xA0); }
+
+}  // namespace
+
+std::string KeyStrokeText(char32_t typed, std::uint32_t modifiers, std::string_view symbolName) {
+    if (typed != 0 && (IsGraphic(typed) || (modifiers & XControlBit) != 0)) return TypedCharBytes(typed);
+    return std::string(symbolName);
 }
 
 bool TClickTracker::Press(TMouseButton button, TPoint p, std::uint32_t time) {

@@ -1,9 +1,11 @@
 #pragma once
 // The translations of input that every backend on key symbols shares (X11
 // and Wayland use the same symbols): key symbols to virtual keys, the
-// modifier a modifier key adds or drops, which keys type characters, and
-// the double-click rule. Pure, so tests take them as they are.
+// modifier a modifier key adds or drops, which keys type characters, a key
+// as the screen reader hears it, and the double-click rule. Pure, so tests
+// take them as they are.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +37,25 @@ PICKCHAR_API bool TypesWithoutControl(TWord key);
 // with Alt, Tab, Enter, Esc and Backspace type nothing, and Shift+Tab never
 // types.
 PICKCHAR_API std::string TypedChars(TWord key, TShiftState shift, std::string_view looked);
+
+// X's eight modifiers in the order of their state bits (Shift is bit 0,
+// Mod5 bit 7), by the names X and xkbcommon both give them: a keymap's
+// modifier of a name is the X state bit of its place here.
+inline constexpr std::array<const char*, 8> XModifierNames = {"Shift", "Lock", "Control", "Mod1",
+                                                              "Mod2",  "Mod3", "Mod4",    "Mod5"};
+inline constexpr std::uint32_t XShiftBit = 1U << 0;
+inline constexpr std::uint32_t XControlBit = 1U << 2;
+inline constexpr std::uint32_t XMod1Bit = 1U << 3;  // Alt
+
+// X's state bits of the layer's modifiers: Shift, Control, and Alt as Mod1.
+PICKCHAR_API std::uint32_t XModifierBits(TShiftState shift);
+
+// The text a key stroke carries for the accessibility registry, as
+// toolkits give it: the character of a key that types a graphic character,
+// or any character typed with Control held (X's state bits `modifiers`);
+// otherwise the key symbol's name ("space", "Tab", "KP_Enter"). `typed` is
+// the character the key types at its level, 0 for none.
+PICKCHAR_API std::string KeyStrokeText(char32_t typed, std::uint32_t modifiers, std::string_view symbolName);
 
 // Tells the second press of a double click from a first press: the same
 // button again within MaxInterval, the layer's double-click time (by the

@@ -1,6 +1,8 @@
 // The translations of input that the backends on key symbols share: key
-// symbols to virtual keys, the characters a key types, and the double-click
-// rule. (KeyShiftState is tested through X11KeyShiftState.)
+// symbols to virtual keys, the characters a key types, the text the screen
+// reader hears, and the double-click rule. (KeyShiftState is tested
+// through X11KeyShiftState; the stroke's text with real keymaps in
+// WaylandKeymapTest.)
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,41 @@ TEST(TypedChars, KeepsWhatTypesAndDropsWhatDoesNot) {
         {0, {}, "\xc3\xa4", "\xc3\xa4", "a key of another layout"},
     };
     for (const TCase& c : cases) EXPECT_EQ(TypedChars(c.key, c.shift, c.looked), c.expected) << c.name;
+}
+
+// The edges of "a graphic character": the spaces and control characters of
+// both halves of Latin-1 go by the symbol's name, unless Control typed them.
+TEST(KeyStrokeText, TheGraphicCharacterElseTheSymbolsName) {
+    struct TCase {
+        char32_t typed;
+        std::uint32_t modifiers;
+        const char* name;
+        std::string expected;
+    };
+    const TCase cases[] = {
+        {U'!', 0, "exclam", "!"},
+        {U'\u00a1', 0, "exclamdown", "\xc2\xa1"},
+        {U'\u6c34', 0, "U6C34", "\xe6\xb0\xb4"},
+        {U' ', 0, "space", "space"},
+        {U'\u00a0', 0, "nobreakspace", "nobreakspace"},
+        {U'\x7f', 0, "Delete", "Delete"},
+        {U'\x85', 0, "U0085", "U0085"},
+        {U'\r', 0, "Return", "Return"},
+        {U'\r', XControlBit, "Return", "\r"},
+        {U'\x01', XControlBit | XShiftBit, "a", "\x01"},
+        {U' ', XMod1Bit, "space", "space"},
+        {0, XControlBit, "F1", "F1"},
+        {0, 0, "", ""},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(KeyStrokeText(c.typed, c.modifiers, c.name), c.expected)
+            << "U+" << std::hex << static_cast<std::uint32_t>(c.typed) << " " << c.name;
+}
+
+TEST(XModifierBits, ShiftControlAndAltAsMod1) {
+    EXPECT_EQ(XModifierBits({}), 0U);
+    EXPECT_EQ(XModifierBits({ssShift, ssCtrl, ssAlt}), 1U | 4U | 8U);
+    EXPECT_EQ(XModifierBits({ssAlt, ssLeft}), 8U);
 }
 
 // Each case is a series of presses and, for each, whether it completes a

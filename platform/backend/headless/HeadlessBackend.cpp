@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/backend/KeyTranslations.h"
 #include "platform/backend/WaitSources.h"
 
 namespace pickchar {
@@ -43,9 +44,7 @@ std::optional<TKeyStroke> THeadlessKey::Stroke() const {
     TKeyStroke stroke;
     stroke.Press = Meaning.Kind == TKeyTranslation::TKind::Down;
     stroke.Code = Meaning.Key;
-    if (Meaning.Shift.Contains(ssShift)) stroke.Modifiers |= 0x1;
-    if (Meaning.Shift.Contains(ssCtrl)) stroke.Modifiers |= 0x4;
-    if (Meaning.Shift.Contains(ssAlt)) stroke.Modifiers |= 0x8;
+    stroke.Modifiers = XModifierBits(Meaning.Shift);
     for (const TNamedKey& named : NamedKeys) {
         if (named.Key != Meaning.Key) continue;
         // X names Shift+Tab a key of its own.

@@ -17,13 +17,16 @@
 
 #include <string>
 
+#include "platform/core/Export.h"
+
 namespace pickchar {
 
 #define PICKCHAR_XKBCOMMON_FUNCTIONS(F)                                                                 \
     F(xkb_context_new) F(xkb_context_unref) F(xkb_keymap_new_from_buffer) F(xkb_keymap_unref)          \
     F(xkb_keymap_mod_get_index) F(xkb_keymap_key_get_syms_by_level) F(xkb_keymap_key_repeats)          \
     F(xkb_state_new) F(xkb_state_unref) F(xkb_state_update_mask) F(xkb_state_mod_index_is_active)      \
-    F(xkb_state_key_get_layout) F(xkb_state_key_get_one_sym) F(xkb_state_key_get_utf8) F(xkb_keysym_to_utf8)
+    F(xkb_state_key_get_layout) F(xkb_state_key_get_one_sym) F(xkb_state_key_get_utf8)                \
+    F(xkb_state_key_get_utf32) F(xkb_keysym_to_utf8) F(xkb_keysym_get_name)
 #define PICKCHAR_WAYLAND_CURSOR_FUNCTIONS(F) \
     F(wl_cursor_theme_load) F(wl_cursor_theme_destroy) F(wl_cursor_theme_get_cursor) F(wl_cursor_image_get_buffer)
 #define PICKCHAR_LIBDECOR_FUNCTIONS(F)                                                                        \
@@ -52,7 +55,7 @@ struct TCanberra {
 
 // Loaded on the first call, which tells every later call the same; null,
 // with the reason in `error` when given, if the library cannot be had.
-const TXkbcommon* Xkbcommon(std::string* error = nullptr);
+PICKCHAR_API const TXkbcommon* Xkbcommon(std::string* error = nullptr);
 const TWaylandCursor* WaylandCursor(std::string* error = nullptr);
 const TLibdecor* Libdecor(std::string* error = nullptr);
 const TCanberra* Canberra(std::string* error = nullptr);
