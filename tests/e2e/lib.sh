@@ -61,6 +61,12 @@
 #   e2e_start_a11y_launcher        a new accessibility bus launcher on that session bus
 #                                  (after the last one's bus went away), as above
 #   e2e_a11y_enable                sets org.a11y.Status IsEnabled, as a screen reader does
+#   e2e_start_orca                 Orca, the screen reader, on those buses (after
+#                                  e2e_start_a11y_buses and e2e_a11y_enable, with DISPLAY
+#                                  set), with a home and settings of its own, speech off;
+#                                  sets E2E_ORCA_PID and E2E_ORCA_LOG, its debug log, where
+#                                  each utterance is a SPEECH OUTPUT line
+#   e2e_stop_orca                  ends it
 #   e2e_mark_helpers VAR           exports VAR=<the test's pid> for what starts from now
 #                                  on, and has the cleanup stop by pid every process whose
 #                                  environment holds it: what the programs the test started
@@ -473,6 +479,35 @@ e2e_start_a11y_launcher() {
 e2e_a11y_enable() {
   e2e_a11y_call org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
     >/dev/null || e2e_fail "could not turn accessibility on"
+}
+
+e2e_start_orca() {
+  local python=/usr/bin/python3 home="$E2E_TMP/orca-home"
+  [ -x /usr/bin/orca ] || e2e_fail "/usr/bin/orca is missing (Debian package orca)"
+  "$python" -c 'import pyatspi, orca.debug' 2>/dev/null ||
+    e2e_fail "$python cannot import Orca's modules (Debian packages orca, python3-pyatspi)"
+  e2e_a11y_call org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:ScreenReaderEnabled \
+    variant:boolean:true >/dev/null || e2e_fail "could not say a screen reader runs"
+  mkdir -p "$home/data/orca" "$home/config" "$home/cache"
+  # Speech off: with a speech server running Orca can hang inside speak.
+  cat >"$home/data/orca/user-settings.conf" <<'EOF'
+{"general": {"enableSpeech": false, "firstStart": false},
+ "profiles": {"default": {"profile": ["Default", "default"], "enableSpeech": false,
+                          "pronunciations": {}, "keybindings": {}}},
+ "pronunciations": {}, "keybindings": {}}
+EOF
+  E2E_ORCA_LOG="$E2E_TMP/orca.debug"
+  # Orca's own home, settings and caches, never the user's.
+  e2e_spawn orca env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" \
+    XDG_CACHE_HOME="$home/cache" "$python" "$(dirname "${BASH_SOURCE[0]}")/orca_private.py" \
+    --debug-file="$E2E_ORCA_LOG"
+  E2E_ORCA_PID=$E2E_PID
+  e2e_wait_line "$E2E_ORCA_LOG" 'ORCA: Starting registry' 30 >/dev/null || e2e_fail "Orca did not start"
+}
+
+e2e_stop_orca() {
+  kill -TERM "$E2E_ORCA_PID" 2>/dev/null || true
+  e2e_wait_exit "$E2E_ORCA_PID" 10 || kill -KILL "$E2E_ORCA_PID" 2>/dev/null || true
 }
 
 e2e_mark_helpers() {

@@ -3,13 +3,16 @@
 Orca says at each step, read from its debug log (its SPEECH OUTPUT lines;
 speech itself is off).
 
-  orca_session.py WINDOW ORCA_LOG REPORTS
+  orca_session.py x11 WINDOW ORCA_LOG REPORTS
+  orca_session.py wayland INPUT ANSWERS ORCA_LOG REPORTS
 
-WINDOW is the demo's X window, ORCA_LOG the debug log orca_private.py
-writes, REPORTS the demo's --echo-report output. Each step presses keys with
-xdotool, waits until Orca has said what the step must say, then a moment
-more for anything said twice, and checks the new value is said once. A
-failure names the step and shows what Orca said.
+On X11 the keys go to the demo's X window WINDOW with xdotool; on Wayland
+through the input helper of wayland_lib.sh, whose FIFO INPUT takes its
+commands and whose output ANSWERS gets a line for each. ORCA_LOG is the
+debug log orca_private.py writes, REPORTS the demo's --echo-report output.
+Each step presses keys, waits until Orca has said what the step must say,
+then a moment more for anything said twice, and checks the new value is
+said once. A failure names the step and shows what Orca said.
 """
 
 import re
@@ -52,12 +55,39 @@ def reports(path):
         return f.read()
 
 
-def step(log, name, keys, window, wanted, once=(), absent=(), seconds=10):
-    """Presses KEYS on WINDOW (none: the step waits only), waits until Orca
-    has said the WANTED utterances in this order, and checks that each of
-    ONCE was said exactly once and none of ABSENT at all."""
-    if keys:
+def x11_keys(window):
+    def press(keys):
         subprocess.run(["xdotool", "key", "--window", window, *keys], check=True, timeout=10)
+    return press
+
+
+def wayland_keys(fifo, answers):
+    def count():
+        with open(answers, encoding="utf-8") as f:
+            return len(f.read().splitlines())
+
+    def press(keys):
+        before = count()
+        with open(fifo, "w", encoding="utf-8") as f:
+            f.write("".join(f"key {k}\n" for k in keys))
+        deadline = time.monotonic() + 10
+        while count() < before + len(keys):
+            if time.monotonic() > deadline:
+                fail("keys", f"the input helper did not answer {keys!r}", [])
+            time.sleep(0.02)
+        with open(answers, encoding="utf-8") as f:
+            refused = [a for a in f.read().splitlines()[before:] if a != "ok"]
+        if refused:
+            fail("keys", f"the input helper refused {keys!r}: {refused[0]}", [])
+    return press
+
+
+def step(log, name, keys, press, wanted, once=(), absent=(), seconds=10):
+    """Presses KEYS (none: the step waits only), waits until Orca has said
+    the WANTED utterances in this order, and checks that each of ONCE was
+    said exactly once and none of ABSENT at all."""
+    if keys:
+        press(keys)
     deadline = time.monotonic() + seconds
     while not in_order(wanted, log.since_step()):
         if time.monotonic() > deadline:
@@ -76,24 +106,28 @@ def step(log, name, keys, window, wanted, once=(), absent=(), seconds=10):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) == 5 and sys.argv[1] == "x11":
+        press = x11_keys(sys.argv[2])
+    elif len(sys.argv) == 6 and sys.argv[1] == "wayland":
+        press = wayland_keys(sys.argv[2], sys.argv[3])
+    else:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    window, path, report_path = sys.argv[1:]
+    path, report_path = sys.argv[-2:]
     log = Log(path)
-    step(log, "the window gets the focus", [], window,
+    step(log, "the window gets the focus", [], press,
          ["MainForm frame.", "PickChar1 combo box.", "0 : No."], once=["0 : No."])
-    step(log, "Tab onto PickChar2", ["Tab"], window, ["tab", "曜日(D) combo box.", "1 : 日."], once=["1 : 日."])
-    step(log, "Space steps PickChar2", ["space"], window, ["space", "2 : 月."], once=["2 : 月."])
-    step(log, "a typed listed character", ["3"], window, ["3", "3 : 火."], once=["3 : 火."])
-    step(log, "Tab onto CheckBox1", ["Tab"], window, ["tab", "CheckBox1 check box not checked."])
-    step(log, "Space checks CheckBox1", ["space"], window, ["space", "checked"], once=["checked"])
-    step(log, "Tab onto PickChar1", ["Tab"], window, ["tab", "PickChar1 combo box.", "0 : No."], once=["0 : No."])
-    step(log, "Alt+D focuses PickChar2 and steps it", ["alt+d"], window, ["d", "曜日(D) combo box.", "4 : 水."],
+    step(log, "Tab onto PickChar2", ["Tab"], press, ["tab", "曜日(D) combo box.", "1 : 日."], once=["1 : 日."])
+    step(log, "Space steps PickChar2", ["space"], press, ["space", "2 : 月."], once=["2 : 月."])
+    step(log, "a typed listed character", ["3"], press, ["3", "3 : 火."], once=["3 : 火."])
+    step(log, "Tab onto CheckBox1", ["Tab"], press, ["tab", "CheckBox1 check box not checked."])
+    step(log, "Space checks CheckBox1", ["space"], press, ["space", "checked"], once=["checked"])
+    step(log, "Tab onto PickChar1", ["Tab"], press, ["tab", "PickChar1 combo box.", "0 : No."], once=["0 : No."])
+    step(log, "Alt+D focuses PickChar2 and steps it", ["alt+d"], press, ["d", "曜日(D) combo box.", "4 : 水."],
          once=["4 : 水.", "曜日(D) combo box."])
     # Orca's "where am I" is Orca's own: the demo never sees the key.
     before = reports(report_path).count("OnKeyDown ")
-    step(log, "KP_Enter is Orca's where am I", ["KP_Enter"], window, ["曜日(D) combo box.", "4 : 水.", "Alt+D"])
+    step(log, "KP_Enter is Orca's where am I", ["KP_Enter"], press, ["曜日(D) combo box.", "4 : 水.", "Alt+D"])
     if reports(report_path).count("OnKeyDown ") != before:
         fail("KP_Enter is Orca's where am I", "the demo saw the key", log.since_step())
     print("PASS: Orca heard the keys, spoke the window, the focus and each change once, and kept its command")

@@ -20,6 +20,9 @@
 #   e2e_wl_input COMMAND...        commands of the input helper's language
 #                                  (virtual_input.h), one an argument; waits until
 #                                  the compositor has them, fails on an error
+#       A program the test runs may send commands too, while the shell waits
+#       for it: it writes them to the FIFO $E2E_WL_INPUT and reads each answer
+#       as a new line of $E2E_WL_ANSWERS (orca_session.py does).
 #   e2e_wl_key COMBO...            presses and releases each COMBO: Return,
 #                                  shift+Tab, ctrl+a, alt+c (as xdotool key)
 #   e2e_wl_keydown KEY             holds KEY (shift, ctrl, alt, space, a ...)
@@ -56,7 +59,8 @@ E2E_WL_COMPOSITOR=""
 E2E_WL_COMPOSITOR_PID=""
 E2E_WL_LAYOUT=""
 E2E_WL_INPUT_FD=""
-E2E_WL_ANSWERS=0
+E2E_WL_INPUT=""
+E2E_WL_ANSWERS=""
 E2E_WL_PLACED=""
 E2E_WL_STARTS=0
 
@@ -73,21 +77,22 @@ e2e_wl_start_input() {
   E2E_PIDS+=("$!")
   exec {fd}>"$fifo"
   E2E_WL_INPUT_FD=$fd
-  E2E_WL_ANSWERS=0
+  E2E_WL_INPUT=$fifo
+  E2E_WL_ANSWERS=$E2E_TMP/input.out
   e2e_wait_line "$E2E_TMP/input.out" '^ready$' 5 >/dev/null ||
     e2e_fail "the input helper did not start: $(cat "$E2E_TMP/input.err")"
 }
 
 e2e_wl_input() {
   [ -n "$E2E_WL_INPUT_FD" ] || e2e_fail "no compositor was started (e2e_wl_start_sway or e2e_wl_start_mutter)"
+  local before answers
+  before=$(wc -l <"$E2E_WL_ANSWERS")
   # In a subshell, so that a helper gone with its compositor fails the
   # write there instead of killing this shell with SIGPIPE.
   (printf '%s\n' "$@" >&"$E2E_WL_INPUT_FD") 2>/dev/null || e2e_fail "the input helper is gone (did the compositor end?)"
-  local first=$((E2E_WL_ANSWERS + 2)) answers
-  E2E_WL_ANSWERS=$((E2E_WL_ANSWERS + $#))
-  e2e_wait_lines "$E2E_TMP/input.out" $((E2E_WL_ANSWERS + 1)) 5 ||
+  e2e_wait_lines "$E2E_WL_ANSWERS" $((before + $#)) 5 ||
     e2e_fail "the input helper did not answer: $*"
-  answers=$(sed -n "${first},\$p" "$E2E_TMP/input.out")
+  answers=$(sed -n "$((before + 1)),\$p" "$E2E_WL_ANSWERS")
   if [ "$(printf '%s\n' "$answers" | grep -c -v -x ok)" -ne 0 ]; then
     e2e_fail "the input helper refused '$*': $(printf '%s\n' "$answers" | grep -v -x ok | head -n 1)"
   fi
