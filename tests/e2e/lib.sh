@@ -47,9 +47,11 @@
 #                                  screenshots of window ID into FILE until one equals
 #                                  REFERENCE (5 s); the last count of differing
 #                                  pixels in E2E_DIFFERING
-#   e2e_click_box ID BOXES NAME    a left click at the centre of NAME's box; BOXES
-#                                  holds lines "NAME LEFT TOP RIGHT BOTTOM" in the
-#                                  window's pixels (demo_check.py boxes)
+#   e2e_click_box ID BOXES NAME [COUNT]
+#                                  a left click (COUNT clicks, 100 ms apart) at the
+#                                  centre of NAME's box; BOXES holds lines "NAME LEFT
+#                                  TOP RIGHT BOTTOM" in the window's pixels
+#                                  (demo_check.py boxes)
 #   e2e_collapse_repeats L1 L2     filter: a run of L1/L2 pairs becomes one pair
 #   e2e_check_lines EXPECTED ACTUAL  fails with a diff unless the files are equal
 #   e2e_fail MESSAGE               reports, shows the programs' errors, exits 1
@@ -388,10 +390,10 @@ e2e_wait_same_pixels() {
 }
 
 e2e_click_box() {
-  local id=$1 boxes=$2 want=$3 name l t r b
+  local id=$1 boxes=$2 want=$3 count=${4:-1} name l t r b
   while read -r name l t r b; do
     [ "$name" = "$want" ] || continue
-    e2e_xdo mousemove --window "$id" $(((l + r) / 2)) $(((t + b) / 2)) click 1 ||
+    e2e_xdo mousemove --window "$id" $(((l + r) / 2)) $(((t + b) / 2)) click --repeat "$count" --delay 100 1 ||
       e2e_fail "xdotool could not click $want in window $id"
     return 0
   done <<<"$boxes"

@@ -2,10 +2,9 @@
 # The demonstration program end to end: its command line, then, for each
 # locale given (default: C and ja_JP.UTF-8), one session on a private Xvfb
 # driven with xdotool as a user would, checked against the reports that
-# --echo-report writes. The session: the report filled at start; Space and
-# Shift+Space, typed characters (one not listed, which rings the bell),
-# the caption's accelerator, Tab, Enter moving on, clicks on both pick
-# boxes and on the check box, Alt+C; the window's pixels equal to
+# --echo-report writes. The session: the report filled at start, then
+# demo_lib.sh's session of keys and clicks (two characters not listed,
+# which ring the bell, and a double click among them); the window's pixels equal to
 # --screenshot's at start and the pick boxes' bevels where the layout puts
 # them; WM_DELETE_WINDOW ends the program with status 0, also when it runs
 # without options (and then writes nothing).
@@ -18,6 +17,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
+source "$here/demo_lib.sh"
 
 e2e_begin 50 pickchar-demo "run_demo.sh DEMO HELPER_DIR [LOCALE...]" "$@"
 demo=$E2E_PROGRAM
@@ -25,9 +25,6 @@ locales=("${E2E_ARGS[@]}")
 [ ${#locales[@]} -gt 0 ] || locales=(C ja_JP.UTF-8)
 e2e_require Xvfb xdotool xwininfo import convert compare identify timeout python3
 check="$here/demo_check.py"
-
-# The reports' wait per step; generous for the sanitizer build.
-step_seconds=8
 
 xdo() { e2e_xdo "$@" || e2e_fail "xdotool $* failed"; }
 
@@ -37,29 +34,19 @@ locale_env=()
 for v in $(compgen -e | grep -E '^(LC_[A-Z_]+|LANGUAGE)$' || true); do locale_env+=(-u "$v"); done
 run_demo() { env "${locale_env[@]}" LANG="$lang" timeout 20 "$demo" "$@"; }
 
-# expect STEP <<REPORTS: the next reports, in demo_check.py's short form
-# (EVENT SENDER, then Checked and SelChar of PickChar1 and of PickChar2,
-# then Checked of CheckBox1). Each step starts where the expected reports
-# of the previous one ended, so a late or extra report fails the next step.
-expect() {
-  local step="$phase: $1" want
-  want=$(cat)
-  if ! python3 "$check" reports "$out" "$seen" "$step" "$step_seconds" "$demo_pid" <<<"$want"; then
-    if [ -s "$demo_err" ]; then
-      echo "--- the demo's standard error:" >&2
-      head -n 60 "$demo_err" >&2
-    fi
-    e2e_fail "$step (expected and seen reports above)"
-  fi
-  seen=$((seen + $(grep -c '[^[:space:]]' <<<"$want")))
-}
+# The input of e2e_demo_session, on the window $id whose boxes are $boxes.
+demo_key() { xdo key "$@"; }
+demo_keydown() { xdo keydown "$1"; }
+demo_keyup() { xdo keyup "$1"; }
+demo_click() { e2e_click_box "$id" "$boxes" "$1"; }
+demo_double_click() { e2e_click_box "$id" "$boxes" "$1" 2; }
 
 # A picture of the window that has become equal to REFERENCE.
 screenshot_equal_to() {
   local id=$1 file=$2 reference=$3
   e2e_wait_same_pixels "$id" "$file" "$reference" && return 0
   python3 "$check" boxes "$file" >/dev/null || true
-  e2e_fail "$phase: the window's pixels differ from the --screenshot picture ($E2E_DIFFERING pixels)"
+  e2e_fail "$E2E_PHASE: the window's pixels differ from the --screenshot picture ($E2E_DIFFERING pixels)"
 }
 
 # --- The command line --------------------------------------------------------
@@ -103,147 +90,44 @@ FONTCONFIG_FILE="$E2E_TMP/nofonts.conf" run_demo --screenshot "$E2E_TMP/nofonts.
 # --- One session per locale --------------------------------------------------
 session() {
   lang=$1
-  phase="LANG=$lang"
+  E2E_PHASE="LANG=$lang"
   local tag=${lang%%.*}
   if [ "$lang" != C ]; then
     [ -n "${LOCPATH:-}" ] && [ -d "$LOCPATH/$lang" ] ||
-      e2e_fail "$phase: the locale is not generated in LOCPATH='${LOCPATH:-}' (scripts/test makes it; or: localedef -i ${lang%%.*} -f UTF-8 \$LOCPATH/$lang)"
+      e2e_fail "$E2E_PHASE: the locale is not generated in LOCPATH='${LOCPATH:-}' (scripts/test makes it; or: localedef -i ${lang%%.*} -f UTF-8 \$LOCPATH/$lang)"
   fi
 
   # The picture at start, without a display.
   local reference="$E2E_TMP/$tag-headless.png" status=0
   env -u DISPLAY "${locale_env[@]}" LANG="$lang" timeout 20 "$demo" --screenshot "$reference" \
     >/dev/null 2>"$E2E_TMP/$tag-headless.err" || status=$?
-  [ "$status" -eq 0 ] || e2e_fail "$phase: --screenshot exited with $status"
+  [ "$status" -eq 0 ] || e2e_fail "$E2E_PHASE: --screenshot exited with $status"
   [ "$(timeout 10 identify -format '%m %wx%h' "$reference" 2>/dev/null)" = "PNG 200x375" ] ||
-    e2e_fail "$phase: --screenshot did not write a 200x375 PNG"
-  python3 "$check" boxes "$reference" >/dev/null || e2e_fail "$phase: the --screenshot picture lacks the pick boxes"
+    e2e_fail "$E2E_PHASE: --screenshot did not write a 200x375 PNG"
+  python3 "$check" boxes "$reference" >/dev/null || e2e_fail "$E2E_PHASE: the --screenshot picture lacks the pick boxes"
 
   e2e_start_xvfb
   e2e_start_bell_counter
   local bells_pid=${E2E_PIDS[-1]}
   e2e_spawn "$tag-demo" env "${locale_env[@]}" LANG="$lang" "$demo" --echo-report
-  demo_pid=$E2E_PID
-  out="$E2E_TMP/$tag-demo.out"
-  demo_err="$E2E_TMP/$tag-demo.err"
-  seen=0
-
-  expect "the report is filled at start, by the two OnClick of Loaded" <<'R'
-OnClick PickChar1  False 0  False 1  False
-OnClick PickChar2  False 0  False 1  False
-R
+  e2e_demo_watch "$tag-demo"
+  e2e_demo_expect_start
 
   local id
-  id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
+  id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$E2E_PHASE: no window titled MainForm appeared"
   local geometry
   geometry=$(e2e_geometry "$id")
-  [ "$geometry" = "200 107 200 375" ] || e2e_fail "$phase: the window is at x y w h = $geometry, not 200 107 200 375"
+  [ "$geometry" = "200 107 200 375" ] || e2e_fail "$E2E_PHASE: the window is at x y w h = $geometry, not 200 107 200 375"
   xdo windowfocus --sync "$id"
-  e2e_wait_focus "$id" || e2e_fail "$phase: the window did not take the focus"
+  e2e_wait_focus "$id" || e2e_fail "$E2E_PHASE: the window did not take the focus"
 
   # The window shows what --screenshot renders; the boxes found in it are
   # where the clicks below go.
   screenshot_equal_to "$id" "$E2E_TMP/$tag-start.png" "$reference"
   local boxes
-  boxes=$(python3 "$check" boxes "$E2E_TMP/$tag-start.png") || e2e_fail "$phase: the pick boxes are not drawn at start"
+  boxes=$(python3 "$check" boxes "$E2E_TMP/$tag-start.png") || e2e_fail "$E2E_PHASE: the pick boxes are not drawn at start"
 
-  xdo key space
-  expect "a Space tap on PickChar1 steps 0 to 1, one OnClick after the key-up" <<'R'
-OnKeyDown PickChar1  F... 0  False 1  False
-OnKeyUp   PickChar1  False 0  False 1  False
-OnClick   PickChar1  True 1  False 1  False
-R
-
-  # Space is released while Shift is still held (xdotool would otherwise
-  # release Shift first).
-  xdo keydown shift key space keyup shift
-  expect "Shift+Space steps PickChar1 back to 0" <<'R'
-OnKeyDown PickChar1  T... 1  False 1  False
-OnKeyDown PickChar1  T... 1  False 1  False
-OnKeyUp   PickChar1  True 1  False 1  False
-OnClick   PickChar1  False 0  False 1  False
-OnKeyUp   PickChar1  False 0  False 1  False
-R
-
-  xdo key y
-  expect "typing y selects Y (folded), Checked True" <<'R'
-OnKeyDown PickChar1  F... 0  False 1  False
-OnClick   PickChar1  True Y  False 1  False
-OnKeyUp   PickChar1  True Y  False 1  False
-R
-
-  xdo key n
-  expect "typing n selects N, Checked False" <<'R'
-OnKeyDown PickChar1  T... Y  False 1  False
-OnClick   PickChar1  False N  False 1  False
-OnKeyUp   PickChar1  False N  False 1  False
-R
-
-  xdo key z
-  expect "typing z (not listed in any case) changes nothing and fires no OnClick" <<'R'
-OnKeyDown PickChar1  F... N  False 1  False
-OnKeyUp   PickChar1  False N  False 1  False
-R
-  e2e_wait_bells 1 || e2e_fail "$phase: typing z did not ring the bell"
-
-  # Taken as the accelerator, so it never reaches the key press (where "p",
-  # not listed, would ring the bell).
-  xdo key p
-  expect "typing p, PickChar1's accelerator, steps it forward from N to Y" <<'R'
-OnKeyDown PickChar1  F... N  False 1  False
-OnClick   PickChar1  True Y  False 1  False
-OnKeyUp   PickChar1  True Y  False 1  False
-R
-
-  xdo key Tab
-  expect "Tab moves the focus to PickChar2, which reports the release" <<'R'
-OnKeyUp   PickChar2  True Y  False 1  False
-R
-
-  xdo key space
-  expect "a Space tap on PickChar2 steps the day from 1 to 2" <<'R'
-OnKeyDown PickChar2  True Y  F... 1  False
-OnKeyUp   PickChar2  True Y  False 1  False
-OnClick   PickChar2  True Y  True 2  False
-R
-
-  xdo key Return
-  expect "Enter on PickChar2 (pcmEnterNext) moves the focus on, no OnClick; CheckBox1 reports the release" <<'R'
-OnKeyDown PickChar2  True Y  T... 2  False
-OnKeyUp   CheckBox1  True Y  True 2  False
-R
-
-  e2e_click_box "$id" "$boxes" PickChar1
-  expect "a left click on PickChar1 (pcmClickChecked) steps it from Y round to 0" <<'R'
-OnMouseDown PickChar1  T... Y  True 2  False
-OnClick     PickChar1  False 0  True 2  False
-OnMouseUp   PickChar1  False 0  True 2  False
-R
-
-  e2e_click_box "$id" "$boxes" PickChar2
-  expect "a left click on PickChar2 fires OnClick once and does not step" <<'R'
-OnMouseDown PickChar2  False 0  T... 2  False
-OnClick     PickChar2  False 0  True 2  False
-OnMouseUp   PickChar2  False 0  True 2  False
-R
-
-  e2e_click_box "$id" "$boxes" CheckBox1
-  expect "a left click on CheckBox1 checks it" <<'R'
-OnMouseDown CheckBox1  False 0  True 2  F...
-OnClick     CheckBox1  False 0  True 2  True
-OnMouseUp   CheckBox1  False 0  True 2  True
-R
-
-  # Key-downs of Alt and of C, the accelerator's toggle, then the releases
-  # (xdotool lets go of Alt first).
-  xdo key alt+c
-  expect "Alt+C, CheckBox1's accelerator, unchecks it" <<'R'
-OnKeyDown CheckBox1  False 0  True 2  T...
-OnKeyDown CheckBox1  False 0  True 2  T...
-OnClick   CheckBox1  False 0  True 2  False
-OnKeyUp   CheckBox1  False 0  True 2  False
-OnKeyUp   CheckBox1  False 0  True 2  False
-R
+  e2e_demo_session
 
   # The pick boxes are drawn in the real window as it stands now.
   local i=0
@@ -253,35 +137,33 @@ R
     i=$((i + 1))
     if [ "$i" -ge 30 ]; then
       cat "$E2E_TMP/$tag-boxes.txt" >&2
-      e2e_fail "$phase: the pick boxes are not drawn in the window at the end"
+      e2e_fail "$E2E_PHASE: the pick boxes are not drawn in the window at the end"
     fi
     sleep 0.1
   done
 
-  e2e_close_window "$id" || e2e_fail "$phase: could not send WM_DELETE_WINDOW to $id"
-  e2e_wait_exit "$demo_pid" 20 || e2e_fail "$phase: the demo did not exit after WM_DELETE_WINDOW"
-  if [ "$E2E_STATUS" -ne 0 ] || [ -s "$demo_err" ]; then
+  e2e_close_window "$id" || e2e_fail "$E2E_PHASE: could not send WM_DELETE_WINDOW to $id"
+  e2e_wait_exit "$E2E_DEMO_PID" 20 || e2e_fail "$E2E_PHASE: the demo did not exit after WM_DELETE_WINDOW"
+  if [ "$E2E_STATUS" -ne 0 ] || [ -s "$E2E_DEMO_ERR" ]; then
     echo "--- the demo's standard error:" >&2
-    head -n 200 "$demo_err" >&2
-    e2e_fail "$phase: the demo exited with $E2E_STATUS after WM_DELETE_WINDOW (0 and no message expected)"
+    head -n 200 "$E2E_DEMO_ERR" >&2
+    e2e_fail "$E2E_PHASE: the demo exited with $E2E_STATUS after WM_DELETE_WINDOW (0 and no message expected)"
   fi
-  local all
-  all=$(python3 "$check" count "$out")
-  [ "$all" -eq "$seen" ] || e2e_fail "$phase: $((all - seen)) reports more than expected at the end"
+  e2e_demo_no_more_reports
 
   # Without options: the same window, and nothing on standard output.
   e2e_spawn "$tag-plain" env "${locale_env[@]}" LANG="$lang" "$demo"
   local plain_pid=$E2E_PID
-  id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$phase: without options no window titled MainForm appeared"
-  e2e_close_window "$id" || e2e_fail "$phase: could not send WM_DELETE_WINDOW to $id"
-  e2e_wait_exit "$plain_pid" 20 || e2e_fail "$phase: the demo without options did not exit after WM_DELETE_WINDOW"
-  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$phase: the demo without options exited with $E2E_STATUS, not 0"
-  [ ! -s "$E2E_TMP/$tag-plain.out" ] || e2e_fail "$phase: without --echo-report the demo wrote to standard output"
+  id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$E2E_PHASE: without options no window titled MainForm appeared"
+  e2e_close_window "$id" || e2e_fail "$E2E_PHASE: could not send WM_DELETE_WINDOW to $id"
+  e2e_wait_exit "$plain_pid" 20 || e2e_fail "$E2E_PHASE: the demo without options did not exit after WM_DELETE_WINDOW"
+  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$E2E_PHASE: the demo without options exited with $E2E_STATUS, not 0"
+  [ ! -s "$E2E_TMP/$tag-plain.out" ] || e2e_fail "$E2E_PHASE: without --echo-report the demo wrote to standard output"
 
   # Once the server is gone the counter has printed every bell it was sent.
   e2e_stop_xvfb
   e2e_wait_exit "$bells_pid" 5 || e2e_fail "the bell counter did not end with the X server"
-  [ "$(e2e_bell_count)" -eq 1 ] || e2e_fail "$phase: expected 1 bell (for z), heard $(e2e_bell_count)"
+  [ "$(e2e_bell_count)" -eq 2 ] || e2e_fail "$E2E_PHASE: expected 2 bells (for z and q), heard $(e2e_bell_count)"
 }
 
 for l in "${locales[@]}"; do session "$l"; done

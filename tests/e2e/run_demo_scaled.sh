@@ -13,26 +13,20 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
+source "$here/demo_lib.sh"
 
 e2e_begin 50 pickchar-demo "run_demo_scaled.sh DEMO HELPER_DIR" "$@"
 demo=$E2E_PROGRAM
 e2e_require Xvfb xrdb xdotool xwininfo import compare identify timeout python3
 check="$here/demo_check.py"
-phase="Xft.dpi: 192"
+E2E_PHASE="Xft.dpi: 192"
 
 xdo() { e2e_xdo "$@" || e2e_fail "xdotool $* failed"; }
 
-expect() {
-  local step="$phase: $1" want
-  want=$(cat)
-  python3 "$check" reports "$out" "$seen" "$step" 8 "$demo_pid" <<<"$want" || e2e_fail "$step (reports above)"
-  seen=$((seen + $(grep -c '[^[:space:]]' <<<"$want")))
-}
-
 close_and_wait() {
-  e2e_close_window "$1" || e2e_fail "$phase: could not send WM_DELETE_WINDOW to $1"
-  e2e_wait_exit "$2" 20 || e2e_fail "$phase: the demo did not exit after WM_DELETE_WINDOW"
-  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$phase: the demo exited with $E2E_STATUS"
+  e2e_close_window "$1" || e2e_fail "$E2E_PHASE: could not send WM_DELETE_WINDOW to $1"
+  e2e_wait_exit "$2" 20 || e2e_fail "$E2E_PHASE: the demo did not exit after WM_DELETE_WINDOW"
+  [ "$E2E_STATUS" -eq 0 ] || e2e_fail "$E2E_PHASE: the demo exited with $E2E_STATUS"
 }
 
 # The picture at scale 2 without a display.
@@ -48,45 +42,40 @@ E2E_XVFB_SCREEN=1280x1024x24 e2e_start_xvfb
 echo 'Xft.dpi: 192' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
 
 e2e_spawn demo env -u PICKCHAR_SCALE LANG=C "$demo" --echo-report
-demo_pid=$E2E_PID
-out="$E2E_TMP/demo.out"
-seen=0
-expect "the report is filled at start" <<'R'
-OnClick PickChar1  False 0  False 1  False
-OnClick PickChar2  False 0  False 1  False
-R
-id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
+e2e_demo_watch demo
+e2e_demo_expect_start
+id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$E2E_PHASE: no window titled MainForm appeared"
 geometry=$(e2e_geometry "$id")
 [ "$geometry" = "400 214 400 750" ] ||
-  e2e_fail "$phase: the window is at x y w h = $geometry, not 400 214 400 750 (the form's 200 107 200 375 at scale 2)"
+  e2e_fail "$E2E_PHASE: the window is at x y w h = $geometry, not 400 214 400 750 (the form's 200 107 200 375 at scale 2)"
 xdo windowfocus --sync "$id"
-e2e_wait_focus "$id" || e2e_fail "$phase: the window did not take the focus"
+e2e_wait_focus "$id" || e2e_fail "$E2E_PHASE: the window did not take the focus"
 
 # The window shows what --screenshot --scale 2 renders.
 e2e_wait_same_pixels "$id" "$E2E_TMP/window.png" "$reference" ||
-  e2e_fail "$phase: the window's pixels differ from --screenshot --scale 2 ($E2E_DIFFERING pixels)"
+  e2e_fail "$E2E_PHASE: the window's pixels differ from --screenshot --scale 2 ($E2E_DIFFERING pixels)"
 
 # Clicks at the device centres of the boxes found in the picture.
 e2e_click_box "$id" "$boxes" PickChar1
-expect "a click on PickChar1 steps it from 0 to 1" <<'R'
+e2e_demo_expect "a click on PickChar1 steps it from 0 to 1" <<'R'
 OnMouseDown PickChar1  F... 0  False 1  False
 OnClick     PickChar1  True 1  False 1  False
 OnMouseUp   PickChar1  True 1  False 1  False
 R
 e2e_click_box "$id" "$boxes" PickChar2
-expect "a click on PickChar2 fires OnClick once" <<'R'
+e2e_demo_expect "a click on PickChar2 fires OnClick once" <<'R'
 OnMouseDown PickChar2  True 1  F... 1  False
 OnClick     PickChar2  True 1  False 1  False
 OnMouseUp   PickChar2  True 1  False 1  False
 R
 e2e_click_box "$id" "$boxes" CheckBox1
-expect "a click on CheckBox1 checks it" <<'R'
+e2e_demo_expect "a click on CheckBox1 checks it" <<'R'
 OnMouseDown CheckBox1  True 1  False 1  F...
 OnClick     CheckBox1  True 1  False 1  True
 OnMouseUp   CheckBox1  True 1  False 1  True
 R
-close_and_wait "$id" "$demo_pid"
-[ ! -s "$E2E_TMP/demo.err" ] || e2e_fail "$phase: the demo wrote to standard error"
+close_and_wait "$id" "$E2E_DEMO_PID"
+[ ! -s "$E2E_TMP/demo.err" ] || e2e_fail "$E2E_PHASE: the demo wrote to standard error"
 
 # The window follows the display: Xft.dpi rewritten while the program runs
 # (144: the form's edges at round(1.5 * edge), 200 -> 300, 107 -> 161,
@@ -98,22 +87,22 @@ wait_geometry() {
     [ "$geometry" = "$want" ] && return 0
     sleep 0.1
   done
-  e2e_fail "$phase: the window is at x y w h = $geometry, not $want"
+  e2e_fail "$E2E_PHASE: the window is at x y w h = $geometry, not $want"
 }
 e2e_spawn follow env -u PICKCHAR_SCALE LANG=C "$demo"
 pid=$E2E_PID
-id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$phase: no window titled MainForm appeared"
+id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$E2E_PHASE: no window titled MainForm appeared"
 wait_geometry "$id" "400 214 400 750"
-phase="Xft.dpi: 192 -> 144"
+E2E_PHASE="Xft.dpi: 192 -> 144"
 echo 'Xft.dpi: 144' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
 wait_geometry "$id" "300 161 300 563"
-phase="Xft.dpi: 144 -> 192"
+E2E_PHASE="Xft.dpi: 144 -> 192"
 echo 'Xft.dpi: 192' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
 wait_geometry "$id" "400 214 400 750"
 e2e_wait_same_pixels "$id" "$E2E_TMP/followed.png" "$reference" ||
-  e2e_fail "$phase: the window's pixels differ from --screenshot --scale 2 ($E2E_DIFFERING pixels)"
+  e2e_fail "$E2E_PHASE: the window's pixels differ from --screenshot --scale 2 ($E2E_DIFFERING pixels)"
 close_and_wait "$id" "$pid"
-phase="Xft.dpi: 192"
+E2E_PHASE="Xft.dpi: 192"
 
 # PICKCHAR_SCALE, then --scale, come before Xft.dpi, and stay when it
 # changes.
@@ -127,13 +116,13 @@ for run in "PICKCHAR_SCALE=1.5:300 161 300 563" "--scale 1:200 107 200 375"; do
     e2e_spawn override env PICKCHAR_SCALE=3 LANG=C "$demo" $how
   fi
   pid=$E2E_PID
-  id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$phase, $how: no window titled MainForm appeared"
+  id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "$E2E_PHASE, $how: no window titled MainForm appeared"
   geometry=$(e2e_geometry "$id")
-  [ "$geometry" = "$want" ] || e2e_fail "$phase, $how: the window is at x y w h = $geometry, not $want"
+  [ "$geometry" = "$want" ] || e2e_fail "$E2E_PHASE, $how: the window is at x y w h = $geometry, not $want"
   echo 'Xft.dpi: 96' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
   sleep 0.3
   geometry=$(e2e_geometry "$id")
-  [ "$geometry" = "$want" ] || e2e_fail "$phase, $how: after Xft.dpi changed the window is at $geometry, not $want"
+  [ "$geometry" = "$want" ] || e2e_fail "$E2E_PHASE, $how: after Xft.dpi changed the window is at $geometry, not $want"
   echo 'Xft.dpi: 192' | timeout 5 xrdb -merge || e2e_fail "xrdb could not set Xft.dpi"
   close_and_wait "$id" "$pid"
 done
