@@ -53,6 +53,11 @@
 #                                  TOP RIGHT BOTTOM" in the window's pixels
 #                                  (demo_check.py boxes)
 #   e2e_collapse_repeats L1 L2     filter: a run of L1/L2 pairs becomes one pair
+#   e2e_probe_events RELEASES      prints the events the probe form (probe_form.h) reports
+#                                  in the session both probe tests work it through, the
+#                                  held key's repeats collapsed; RELEASES tells how the
+#                                  keyboard lets a combination go: modifiers-first
+#                                  (xdotool) or key-first (the Wayland input helpers)
 #   e2e_check_lines EXPECTED ACTUAL  fails with a diff unless the files are equal
 #   e2e_fail MESSAGE               reports, shows the programs' errors, exits 1
 #   e2e_start_session_bus          a private session bus; exports DBUS_SESSION_BUS_ADDRESS
@@ -409,6 +414,80 @@ e2e_collapse_repeats() {
     pending && $0 == second { pending = 0; next }
     run && $0 == second { print; next }
     { run = 0; pending = 0; print }'
+}
+
+e2e_probe_events() {
+  local ctrl_a shift_a shift_tab
+  case $1 in
+    modifiers-first)
+      ctrl_a=$'First OnKeyUp 17 []\nFirst OnKeyUp 65 []'
+      shift_a=$'First OnKeyUp 16 []\nFirst OnKeyUp 65 []'
+      shift_tab=$'First OnKeyUp 16 []\nFirst OnKeyUp 9 []'
+      ;;
+    key-first)
+      ctrl_a=$'First OnKeyUp 65 [Ctrl]\nFirst OnKeyUp 17 []'
+      shift_a=$'First OnKeyUp 65 [Shift]\nFirst OnKeyUp 16 []'
+      shift_tab=$'First OnKeyUp 9 [Shift]\nFirst OnKeyUp 16 []'
+      ;;
+    *) e2e_fail "e2e_probe_events: modifiers-first or key-first, not '$1'" ;;
+  esac
+  # The keys a ctrl+a shift+a space b Tab b, clicks left and right on
+  # Second, a double click on First, c held, three middle clicks that each
+  # open and close an error window, Shift+Tab (its press on Second) and z.
+  cat <<LINES
+First OnEnter
+ready
+First OnKeyDown 65 []
+First OnKeyPress 97
+First OnKeyUp 65 []
+First OnKeyDown 17 [Ctrl]
+First OnKeyDown 65 [Ctrl]
+First OnKeyPress 1
+$ctrl_a
+First OnKeyDown 16 [Shift]
+First OnKeyDown 65 [Shift]
+First OnKeyPress 65
+$shift_a
+First OnKeyDown 32 []
+First OnKeyPress 32
+First OnKeyUp 32 []
+First OnKeyDown 66 []
+First OnKeyPress 98
+First OnKeyUp 66 []
+First OnExit
+Second OnEnter
+Second OnKeyUp 9 []
+Second OnKeyDown 66 []
+Second OnKeyPress 98
+Second OnKeyUp 66 []
+Second OnMouseDown mbLeft 40 30 [Left]
+Second OnClick
+Second OnMouseUp mbLeft 40 30 []
+Second OnMouseDown mbRight 40 30 [Right]
+Second OnMouseUp mbRight 40 30 []
+First OnMouseDown mbLeft 40 30 [Left]
+First OnClick
+First OnMouseUp mbLeft 40 30 []
+First OnDblClick
+First OnMouseDown mbLeft 40 30 [Left,Double]
+First OnMouseUp mbLeft 40 30 []
+Second OnKeyDown 67 []
+Second OnKeyPress 99
+Second OnKeyUp 67 []
+Second OnMouseDown mbMiddle 40 30 [Middle]
+Second OnMouseUp mbMiddle 40 30 []
+Second OnMouseDown mbMiddle 40 30 [Middle]
+Second OnMouseUp mbMiddle 40 30 []
+Second OnMouseDown mbMiddle 40 30 [Middle]
+Second OnMouseUp mbMiddle 40 30 []
+Second OnKeyDown 16 [Shift]
+Second OnExit
+First OnEnter
+$shift_tab
+First OnKeyDown 90 []
+First OnKeyPress 122
+First OnKeyUp 90 []
+LINES
 }
 
 e2e_check_lines() {

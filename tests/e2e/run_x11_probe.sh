@@ -97,64 +97,8 @@ repeats=$(grep -c -x 'Second OnKeyDown 67 \[\]' "$out" || true)
 [ "$repeats" -ge 2 ] || e2e_fail "the held key did not repeat (pressed $repeats times)"
 
 # xdotool releases a modifier before the key it modifies.
-cat >"$E2E_TMP/expected" <<'LINES'
-First OnEnter
-ready ID
-First OnKeyDown 65 []
-First OnKeyPress 97
-First OnKeyUp 65 []
-First OnKeyDown 17 [Ctrl]
-First OnKeyDown 65 [Ctrl]
-First OnKeyPress 1
-First OnKeyUp 17 []
-First OnKeyUp 65 []
-First OnKeyDown 16 [Shift]
-First OnKeyDown 65 [Shift]
-First OnKeyPress 65
-First OnKeyUp 16 []
-First OnKeyUp 65 []
-First OnKeyDown 32 []
-First OnKeyPress 32
-First OnKeyUp 32 []
-First OnKeyDown 66 []
-First OnKeyPress 98
-First OnKeyUp 66 []
-First OnExit
-Second OnEnter
-Second OnKeyUp 9 []
-Second OnKeyDown 66 []
-Second OnKeyPress 98
-Second OnKeyUp 66 []
-Second OnMouseDown mbLeft 40 30 [Left]
-Second OnClick
-Second OnMouseUp mbLeft 40 30 []
-Second OnMouseDown mbRight 40 30 [Right]
-Second OnMouseUp mbRight 40 30 []
-First OnMouseDown mbLeft 40 30 [Left]
-First OnClick
-First OnMouseUp mbLeft 40 30 []
-First OnDblClick
-First OnMouseDown mbLeft 40 30 [Left,Double]
-First OnMouseUp mbLeft 40 30 []
-Second OnKeyDown 67 []
-Second OnKeyPress 99
-Second OnKeyUp 67 []
-Second OnMouseDown mbMiddle 40 30 [Middle]
-Second OnMouseUp mbMiddle 40 30 []
-Second OnMouseDown mbMiddle 40 30 [Middle]
-Second OnMouseUp mbMiddle 40 30 []
-Second OnMouseDown mbMiddle 40 30 [Middle]
-Second OnMouseUp mbMiddle 40 30 []
-Second OnKeyDown 16 [Shift]
-Second OnExit
-First OnEnter
-First OnKeyUp 16 []
-First OnKeyUp 9 []
-First OnKeyDown 90 []
-First OnKeyPress 122
-First OnKeyUp 90 []
-LINES
-sed "s/^ready $id\$/ready ID/" "$out" |
+e2e_probe_events modifiers-first >"$E2E_TMP/expected"
+sed "s/^ready $id\$/ready/" "$out" |
   e2e_collapse_repeats 'Second OnKeyDown 67 []' 'Second OnKeyPress 99' >"$E2E_TMP/actual"
 e2e_check_lines "$E2E_TMP/expected" "$E2E_TMP/actual"
 [ "$(e2e_bell_count)" -eq 2 ] || e2e_fail "expected 2 bells in all, heard $(e2e_bell_count)"
