@@ -5,9 +5,11 @@
 // window from the parameters given, with whatever its window system needs
 // for a dialog, and hands it over.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend/Backend.h"
 
@@ -18,6 +20,16 @@ public:
     explicit TMessageBox(std::string_view text);
     TMessageBox(const TMessageBox&) = delete;
     TMessageBox& operator=(const TMessageBox&) = delete;
+
+    // Whether a message with `text` may open beside those `open`: an error
+    // that repeats on every paint must not fill the screen, so a text shown
+    // already is not shown again, and a few are open at the most.
+    template <typename TBox>
+    static bool MayOpen(const std::vector<std::unique_ptr<TBox>>& open, std::string_view text) {
+        constexpr std::size_t MaxOpen = 4;
+        return open.size() < MaxOpen &&
+               std::none_of(open.begin(), open.end(), [&](const auto& box) { return box->Text() == text; });
+    }
 
     // The window to make: titled, sized for the text, centred on a screen
     // of the given logical size.

@@ -336,12 +336,7 @@ void TWaylandConnection::Flush() {
 }
 
 void TWaylandConnection::ShowMessage(std::string_view title, std::string_view text) {
-    // An error that repeats on every paint must not fill the screen.
-    constexpr std::size_t MaxOpen = 4;
-    if (FMessageBoxes.size() >= MaxOpen) return;
-    for (const auto& box : FMessageBoxes) {
-        if (box->Text() == text) return;
-    }
+    if (!TMessageBox::MayOpen(FMessageBoxes, text)) return;
     FMessageBoxes.push_back(std::make_unique<TWaylandMessageBox>(*this, title, text));
     SendBuffered();
 }

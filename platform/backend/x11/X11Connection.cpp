@@ -257,12 +257,7 @@ void TX11Connection::ResourcesChanged() {
 }
 
 void TX11Connection::ShowMessage(std::string_view title, std::string_view text) {
-    // An error that repeats on every paint must not fill the screen.
-    constexpr std::size_t MaxOpen = 4;
-    if (FMessageBoxes.size() >= MaxOpen) return;
-    for (const auto& box : FMessageBoxes) {
-        if (box->Text() == text) return;
-    }
+    if (!TMessageBox::MayOpen(FMessageBoxes, text)) return;
     FMessageBoxes.push_back(std::make_unique<TX11MessageBox>(*this, title, text));
     XFlush(FDisplay);
 }
