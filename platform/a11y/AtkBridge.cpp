@@ -119,6 +119,9 @@ void TAtkBridge::Changed(TAccessible& object, TAccessibleChange change) {
         case TAccessibleChange::acText:
             EmitAtkTextChange(wrapper);
             break;
+        case TAccessibleChange::acCaret:
+            EmitAtkCaretChange(wrapper);
+            break;
         case TAccessibleChange::acSelection:
             EmitAtkChildStateChanges(wrapper);
             g_signal_emit_by_name(wrapper, "selection-changed");

@@ -34,6 +34,8 @@ void DetachAtkWrapper(AtkObject* wrapper);
 void EmitAtkStateChanges(AtkObject* wrapper);
 void EmitAtkNameChange(AtkObject* wrapper);
 void EmitAtkTextChange(AtkObject* wrapper);
+// The caret moved or the text's selection changed.
+void EmitAtkCaretChange(AtkObject* wrapper);
 // Children added or removed since the client last listed them.
 void EmitAtkChildrenChange(AtkObject* wrapper);
 // The states of the wrapped children that already have wrappers (a new
