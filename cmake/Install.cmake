@@ -32,8 +32,10 @@ install(TARGETS pickchar_a11y LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pickch
 # "platform/controls/Forms.h" and "component/PickChar.h" in the project and
 # outside it alike: the headers a program includes and those they include.
 # The rest stays inside the project: the text engine and its cache, the file
-# writer, the backends' wait sources, the X11 backend's own files, the
-# form's sink of its window's events, the accessibility bridge's own files (all of a11y/ but Accessibility.h), the
+# writer, the backends' wait sources and message window, the X11 and Wayland
+# backends' own files (all but their fronts and X11Translations.h), the
+# form's sink of its window's events, the accessibility bridge's own files
+# (all of a11y/ but Accessibility.h), the
 # pick box's paint geometry and its descriptions for assistive technology,
 # and the tests' choice-list checker.
 set(_pickchar_public_headers
@@ -55,8 +57,10 @@ set(_pickchar_public_headers
   platform/backend/headless/HeadlessBackend.h
   platform/backend/headless/HeadlessClipboard.h
   platform/backend/headless/HeadlessInputMethod.h
+  platform/backend/KeyTranslations.h
   platform/backend/x11/X11Backend.h
   platform/backend/x11/X11Translations.h
+  platform/backend/wayland/WaylandBackend.h
   platform/controls/Controls.h
   platform/controls/Control.h
   platform/controls/ControlRef.h

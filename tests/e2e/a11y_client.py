@@ -10,6 +10,11 @@
       uses the actions and the selection as a screen reader would, and
       checks REPORTS (the demo's --echo-report output) for the OnClick each
       one fires; then calls with bad indexes
+  a11y_client.py wayland REPORTS
+      reads the tree of the demo on a Wayland compositor, where no client
+      learns where its windows are: the extents are relative to the window
+      in every coordinate type; then runs PickChar1's action and checks
+      REPORTS for its OnClick and the box's new text
   a11y_client.py defunct CONTROL
       holds the controls of the a11y_defunct probe, has it free them by
       writing "free" to CONTROL (its standard input), and checks that they
@@ -330,11 +335,35 @@ def defunct(control):
     print("PASS: freed controls answer as defunct and the program goes on")
 
 
+def wayland(reports):
+    global pyatspi
+    import pyatspi as module
+    pyatspi = module
+    app = find_application("pickchar-demo")
+    step = "on Wayland"
+    frame = app.getChildAtIndex(0)
+    expect(step + ": frame", (frame.getRoleName(), frame.name), ("frame", "MainForm"))
+    wait_for(step + ": the frame becomes active", lambda: "active" in states(frame))
+    pick1 = frame.getChildAtIndex(0)
+    expect(step + ": the first control", (pick1.getRoleName(), pick1.name), ("combo box", "PickChar1"))
+    frame_box = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    expect(step + ": the frame's extents", (frame_box.x, frame_box.y, frame_box.width, frame_box.height),
+           (0, 0, 200, 375))
+    for coords, name in ((pyatspi.DESKTOP_COORDS, "the desktop's"), (pyatspi.WINDOW_COORDS, "the window's")):
+        box = pick1.queryComponent().getExtents(coords)
+        expect(f"{step}: PickChar1's extents in {name} coordinates", (box.x, box.y), (4, 16))
+    run_action(step + ": PickChar1's action", pick1, reports, "PickChar1")
+    wait_for(step + ": PickChar1's text after its action", lambda: text_of(pick1) == "Yes")
+    print("PASS: on Wayland the tree is there, its extents relative to the window, and actions run")
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "offcheck":
         offcheck(sys.argv[2], int(sys.argv[3]))
     elif len(sys.argv) == 3 and sys.argv[1] == "defunct":
         defunct(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "wayland":
+        wayland(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "session":
         session(sys.argv[2], sys.argv[3])
     else:

@@ -4,7 +4,8 @@
 # run_*.sh scripts, never run.
 #
 #   e2e_init [SECONDS]             work directory $E2E_TMP, the cleanup trap, and a
-#                                  watchdog that ends the script after SECONDS (25)
+#                                  watchdog that ends the script after SECONDS (25);
+#                                  no Wayland display of the machine's stays in view
 #   e2e_begin SECONDS TARGET USAGE ARG...
 #                                  the start of a test of one built program, whose
 #                                  ARGs are PROGRAM HELPER_DIR (more only when USAGE
@@ -98,6 +99,14 @@ e2e_cleanup() {
 e2e_init() {
   local budget=${1:-25}
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/pickchar-e2e.XXXXXX")
+  # Only the display a test starts is used: the machine's Wayland compositor
+  # (WAYLAND_DISPLAY, or wayland-0 in XDG_RUNTIME_DIR) would be chosen before
+  # the X server of DISPLAY, and PICKCHAR_BACKEND before both.
+  unset WAYLAND_DISPLAY WAYLAND_SOCKET PICKCHAR_BACKEND
+  if [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  fi
   trap e2e_cleanup EXIT
   trap 'e2e_fail "stopped by SIGTERM (the watchdog or ctest)"' TERM
   trap 'e2e_fail "interrupted"' INT
