@@ -53,6 +53,7 @@ set(_pickchar_public_headers
   platform/graphics/EditLine.h
   platform/backend/Backend.h
   platform/backend/Clipboard.h
+  platform/backend/KeyStroke.h
   platform/backend/DeviceScale.h
   platform/backend/headless/HeadlessBackend.h
   platform/backend/headless/HeadlessClipboard.h
@@ -162,13 +163,18 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/FormResources.cmake ${PROJECT_BINARY_
 # The pkg-config file finds the prefix from where it lies, so the package
 # can be installed with `cmake --install --prefix` anywhere. What the
 # libraries use is required publicly for static libraries, which a program
-# must link with it, and privately for shared ones.
+# must link with it, and privately for shared ones. A program that links
+# the static libraries is told where the accessibility module lies as a run
+# path of its own (the folder holds nothing else), where the layer looks
+# for it: shared libraries find it beside themselves.
 file(RELATIVE_PATH PICKCHAR_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" PICKCHAR_PC_TO_PREFIX "${PICKCHAR_PC_TO_PREFIX}")
 if(PICKCHAR_STATIC)
   set(PICKCHAR_PC_REQUIRES "Requires")
+  set(PICKCHAR_PC_MODULE_PATH " -Wl,-rpath,\${libdir}/pickchar")
 else()
   set(PICKCHAR_PC_REQUIRES "Requires.private")
+  set(PICKCHAR_PC_MODULE_PATH "")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/pickchar.pc.in ${PROJECT_BINARY_DIR}/pickchar.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/pickchar.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -13,7 +13,7 @@ PICKCHAR_PACKAGES=(
   fonts-dejavu-core fonts-ipafont-gothic
   locales valgrind
   libglib2.0-dev libatk1.0-dev libatk-bridge2.0-dev
-  at-spi2-core dbus-daemon dbus-bin python3-pyatspi procps
+  at-spi2-core dbus-daemon dbus-bin python3-pyatspi procps orca
   ibus ibus-anthy python3-gi dbus-x11
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
   libdecor-0-dev libdecor-0-plugin-1-cairo libcanberra-dev sound-theme-freedesktop

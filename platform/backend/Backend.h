@@ -22,6 +22,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SysUtils.h"
+#include "platform/backend/KeyStroke.h"
 #include "platform/graphics/Surface.h"
 
 namespace pickchar {
@@ -36,6 +37,9 @@ namespace pickchar {
 class PICKCHAR_API TNativeKey {
 public:
     virtual ~TNativeKey() = default;
+    // The key as assistive technology hears it; nothing for what no key of
+    // the user's made (text an input method commits, a key it hands back).
+    virtual std::optional<TKeyStroke> Stroke() const { return std::nullopt; }
 };
 
 // What a key event means once translated.

@@ -283,7 +283,8 @@ void TEdit::WndProc(TMessage& message) {
             // box's own edits placed it already, between graphemes.
             FLineValid = false;
             const TEditLine& line = Line();
-            if (!std::exchange(FEditing, false)) {
+            const bool edited = std::exchange(FEditing, false);
+            if (!edited) {
                 FAnchor = 0;
                 FCaret = 0;
             }
@@ -295,6 +296,7 @@ void TEdit::WndProc(TMessage& message) {
             FCaret = snap(FCaret);
             ScrollToCaret();
             UpdateCompositionSpot();
+            if (!edited) AccessibleChanged(TAccessibleChange::acCaret);
             TCustomControl::WndProc(message);
             Change();
             return;

@@ -4,6 +4,7 @@
 
 #include "platform/controls/Form.h"
 
+#include "platform/a11y/Accessibility.h"
 #include "platform/controls/Application.h"
 
 namespace pickchar {
@@ -12,6 +13,18 @@ namespace {
 
 // The shift state's items for the buttons held down, by TMouseButton.
 constexpr TShiftStateItem ButtonHeld[] = {ssLeft, ssRight, ssMiddle};
+
+// A screen reader hears every key first and keeps its commands. While it is
+// asked, clients' calls are served, and an action of theirs may even free
+// the form; then nothing of it may be touched.
+bool KeyTakenFirst(const TNativeKey& native, const TCustomForm* form) {
+    if (AccessibilityBridge() == nullptr) return false;
+    if (AccessibilityTakesKey(native)) return true;
+    for (int i = 0; i < Application->FormCount(); ++i) {
+        if (Application->Forms(i) == form) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -63,7 +76,7 @@ void TCustomForm::HandleInput(const TInputEvent& event) {
 // The key is translated now, after everything queued before it has run, so
 // the input method sees it only if the control focused now takes text.
 void TCustomForm::HandleKey(const TNativeKey& native) {
-    if (FWindow == nullptr) return;
+    if (FWindow == nullptr || KeyTakenFirst(native, this)) return;
     const TKeyTranslation key = FWindow->TranslateKey(native);
     switch (key.Kind) {
         case TKeyTranslation::TKind::Down:

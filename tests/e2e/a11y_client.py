@@ -15,6 +15,8 @@
       learns where its windows are: the extents are relative to the window
       in every coordinate type; then runs PickChar1's action and checks
       REPORTS for its OnClick and the box's new text
+  a11y_client.py reappears
+      waits until the demo is on the accessibility bus again, with its form
   a11y_client.py defunct CONTROL
       holds the controls of the a11y_defunct probe, has it free them by
       writing "free" to CONTROL (its standard input), and checks that they
@@ -224,8 +226,8 @@ def session(window, reports):
     expect(step + ": PickChar1's extents in the window", (inner.x, inner.y), (4, 16))
 
     pyatspi.Registry.registerEventListener(
-        listen, "object:state-changed", "focus:", "object:selection-changed", "object:text-changed",
-        "object:property-change:accessible-value", "window:activate")
+        listen, "object:state-changed", "focus:", "object:selection-changed", "object:active-descendant-changed",
+        "object:text-changed", "object:property-change:accessible-value", "window:activate")
     pump(0.3)
 
     step = "Space on PickChar1"
@@ -233,7 +235,7 @@ def session(window, reports):
     start = len(reports_since(reports, 0))
     xdotool("key", "--window", window, "space")
     wanted = [("object:state-changed:selected", "list item", "1 : Yes", 1),
-              ("object:selection-changed", "list", "", 0),
+              ("object:active-descendant-changed", "combo box", "PickChar1", 1),
               ("object:property-change:accessible-value", "combo box", "PickChar1", 0),
               ("object:state-changed:checked", "combo box", "PickChar1", 1)]
     wait_for(step, lambda: subsequence(wanted, EVENTS))
@@ -282,6 +284,12 @@ def session(window, reports):
         fail(step, "isChildSelected(-3) is true")
     expect(step + ": text past the end", pick1.queryText().getText(2, 100), "s")
     expect(step + ": a reversed range", pick1.queryText().getText(3, 1), "")
+    # ATK would print a critical warning for each, the program's standard
+    # error growing with every call (the test checks it stays clean).
+    for start, end in ((-1, 5), (2, 2), (3, 1)) * 20:
+        box = tuple(pick1.queryText().getRangeExtents(start, end, pyatspi.DESKTOP_COORDS))
+        if box != (0, 0, 0, 0):
+            fail(step, f"the bad range {start}, {end} has extents {box}")
     # The ATK-AT-SPI bridge answers DoAction before running the action, so
     # a refusal shows only as nothing happening.
     start = len(reports_since(reports, 0))
@@ -291,6 +299,15 @@ def session(window, reports):
     expect(step + ": actions that do not exist report nothing", reports_since(reports, start), "")
     expect(step + ": the program still answers", text_of(pick1), "Yes")
     print("PASS: the tree, the events of keys, the actions, the selection and bad indexes")
+
+
+def reappears():
+    global pyatspi
+    import pyatspi as module
+    pyatspi = module
+    app = find_application("pickchar-demo", seconds=20)
+    expect("the program on the new bus", app.getChildAtIndex(0).name, "MainForm")
+    print("PASS: the program registered on the new accessibility bus")
 
 
 def defunct(control):
@@ -360,6 +377,8 @@ def wayland(reports):
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "offcheck":
         offcheck(sys.argv[2], int(sys.argv[3]))
+    elif len(sys.argv) == 2 and sys.argv[1] == "reappears":
+        reappears()
     elif len(sys.argv) == 3 and sys.argv[1] == "defunct":
         defunct(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "wayland":
