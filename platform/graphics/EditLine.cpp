@@ -186,6 +186,27 @@ struct TEditLine::TImpl {
             }
         }
     }
+
+    // The first stop after `index` (a word's start, with `wordStart`), or
+    // the end; the last one before it, or the start.
+    std::size_t Next(std::size_t index, bool wordStart) const {
+        std::size_t found = Text.size();
+        ForwardFrom(index, [&](const TCaretStop& s) {
+            if (wordStart && !s.WordStart) return false;
+            found = s.Index;
+            return true;
+        });
+        return found;
+    }
+    std::size_t Previous(std::size_t index, bool wordStart) const {
+        std::size_t found = 0;
+        BackwardFrom(std::min(index, Text.size()), [&](const TCaretStop& s) {
+            if (wordStart && !s.WordStart) return false;
+            found = s.Index;
+            return true;
+        });
+        return found;
+    }
 };
 
 TEditLine::TEditLine() : FImpl(std::make_unique<TImpl>()) {}
@@ -253,23 +274,8 @@ std::size_t TEditLine::StopAtOrBefore(std::size_t index) const {
     return d.Pieces[piece].Start + stop->Index;
 }
 
-std::size_t TEditLine::NextStop(std::size_t index) const {
-    std::size_t found = FImpl->Text.size();
-    FImpl->ForwardFrom(index, [&](const TCaretStop& s) {
-        found = s.Index;
-        return true;
-    });
-    return found;
-}
-
-std::size_t TEditLine::PrevStop(std::size_t index) const {
-    std::size_t found = 0;
-    FImpl->BackwardFrom(std::min(index, FImpl->Text.size()), [&](const TCaretStop& s) {
-        found = s.Index;
-        return true;
-    });
-    return found;
-}
+std::size_t TEditLine::NextStop(std::size_t index) const { return FImpl->Next(index, false); }
+std::size_t TEditLine::PrevStop(std::size_t index) const { return FImpl->Previous(index, false); }
 
 int TEditLine::CaretX(std::size_t index) const {
     const TImpl& d = *FImpl;
@@ -299,25 +305,8 @@ std::size_t TEditLine::StopAt(int x) const {
     return p.Start + best;
 }
 
-std::size_t TEditLine::NextWordStart(std::size_t index) const {
-    std::size_t found = FImpl->Text.size();
-    FImpl->ForwardFrom(index, [&](const TCaretStop& s) {
-        if (!s.WordStart) return false;
-        found = s.Index;
-        return true;
-    });
-    return found;
-}
-
-std::size_t TEditLine::PrevWordStart(std::size_t index) const {
-    std::size_t found = 0;
-    FImpl->BackwardFrom(std::min(index, FImpl->Text.size()), [&](const TCaretStop& s) {
-        if (!s.WordStart) return false;
-        found = s.Index;
-        return true;
-    });
-    return found;
-}
+std::size_t TEditLine::NextWordStart(std::size_t index) const { return FImpl->Next(index, true); }
+std::size_t TEditLine::PrevWordStart(std::size_t index) const { return FImpl->Previous(index, true); }
 
 std::pair<std::size_t, std::size_t> TEditLine::WordAt(std::size_t index) const {
     const TImpl& d = *FImpl;
