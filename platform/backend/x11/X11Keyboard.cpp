@@ -193,6 +193,8 @@ long TX11Keyboard::CreateInputContext() {
     }
     if (FContext == nullptr) return 0;
     FComposed = false;
+    // The context is made with the first key, after the caret said where it is.
+    if ((FStyle & XIMPreeditCallbacks) != 0 && (FSpot.x != 0 || FSpot.y != 0)) SendCompositionSpot();
     // Made after the form enabled the input method: the key that asked
     // for the context is filtered next.
     if (FInputMethodEnabled) XSetICFocus(FContext);
@@ -255,6 +257,10 @@ void TX11Keyboard::SetCompositionSpot(int x, int y) {
     const XPoint spot{static_cast<short>(std::clamp(x, -32768, 32767)), static_cast<short>(std::clamp(y, -32768, 32767))};
     if (spot.x == FSpot.x && spot.y == FSpot.y) return;
     FSpot = spot;
+    SendCompositionSpot();
+}
+
+void TX11Keyboard::SendCompositionSpot() {
     if (FContext == nullptr || (FStyle & (XIMPreeditCallbacks | XIMPreeditPosition)) == 0) return;
     XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &FSpot, nullptr);
     XSetICValues(FContext, XNPreeditAttributes, preedit, nullptr);

@@ -140,6 +140,7 @@ private:
     TWord VirtualKeyOf(XKeyEvent& key) const;
     std::string LookupChars(XKeyEvent& key);
     XIC MakeContext(XIMStyle style);
+    void SendCompositionSpot();
     // The preedit callbacks of the on-the-spot style; Xlib calls them from
     // its filter of the server's messages, and from calls that wait for
     // the server's answer.
