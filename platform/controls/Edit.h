@@ -49,11 +49,13 @@ public:
     // MaxLength say; the caret ends after the new text.
     void SetSelText(const std::string& value);
     void SelectAll();
+    // These do what their keys do (Delete, Ctrl+C, Ctrl+X, Ctrl+V): a
+    // read-only box keeps its text and beeps. A paste asks the clipboard
+    // for its text, which arrives later and is typed in at the caret if the
+    // box still has the focus then.
     void ClearSelection();
     void CopyToClipboard();
     void CutToClipboard();
-    // Asks the clipboard for its text, which arrives later and is typed in
-    // at the caret if the box still has the focus then.
     void PasteFromClipboard();
 
     // Fires when Text changes, by the user or by the program.
