@@ -50,6 +50,7 @@ set(_pickchar_public_headers
   platform/graphics/GraphicsTypes.h
   platform/graphics/Graphics.h
   platform/graphics/Surface.h
+  platform/graphics/EditLine.h
   platform/backend/Backend.h
   platform/backend/Clipboard.h
   platform/backend/KeyStroke.h
@@ -73,6 +74,7 @@ set(_pickchar_public_headers
   platform/controls/Label.h
   platform/controls/ButtonControl.h
   platform/controls/CheckBox.h
+  platform/controls/Edit.h
   platform/controls/Forms.h
   platform/controls/Form.h
   platform/controls/HintWindow.h

@@ -16,8 +16,9 @@ constexpr std::array<AtkRole, AccessibleRoleCount> Roles = {
     ATK_ROLE_COMBO_BOX,     // arComboBox
     ATK_ROLE_LIST,          // arList
     ATK_ROLE_LIST_ITEM,     // arListItem
+    ATK_ROLE_TEXT,          // arText
 };
-static_assert(static_cast<std::size_t>(TAccessibleRole::arListItem) + 1 == AccessibleRoleCount,
+static_assert(static_cast<std::size_t>(TAccessibleRole::arText) + 1 == AccessibleRoleCount,
               "every role has a row in the table");
 
 constexpr std::array<TAtkStatePair, AccessibleStateCount> States = {{
@@ -33,8 +34,9 @@ constexpr std::array<TAtkStatePair, AccessibleStateCount> States = {{
     {ATK_STATE_ACTIVE, ATK_STATE_INVALID},      // asActive
     {ATK_STATE_SINGLE_LINE, ATK_STATE_INVALID}, // asSingleLine
     {ATK_STATE_MULTI_LINE, ATK_STATE_INVALID},  // asMultiLine
+    {ATK_STATE_EDITABLE, ATK_STATE_INVALID},    // asEditable
 }};
-static_assert(static_cast<std::size_t>(TAccessibleState::asMultiLine) + 1 == AccessibleStateCount,
+static_assert(static_cast<std::size_t>(TAccessibleState::asEditable) + 1 == AccessibleStateCount,
               "every state has a row in the table");
 
 }  // namespace

@@ -57,6 +57,7 @@ struct TFormsUnit {
         RegisterClass(TForm::StaticClassInfo());
         RegisterClass(TLabel::StaticClassInfo());
         RegisterClass(TCheckBox::StaticClassInfo());
+        RegisterClass(TEdit::StaticClassInfo());
         RegisterClass(TPopupMenu::StaticClassInfo());
         Application = new TApplication(nullptr);
     }
