@@ -1,7 +1,8 @@
 // The Wayland backend's translations, which need no compositor: how a back
 // buffer goes on a surface at each scale, with and without a viewport, and
 // how surface positions come back as device pixels; the compositor's
-// scale; buttons; key repeat; and the messages for a missing display and
+// scale; buttons; key repeat; what text input's events make of the
+// composition and the commit; and the messages for a missing display and
 // a protocol error.
 
 #include <gtest/gtest.h>
@@ -206,6 +207,67 @@ TEST(WaylandDisplay, NamesTheSocketItLookedFor) {
                                   (c.runtime != nullptr ? c.runtime : "(unset)");
         EXPECT_EQ(WaylandSocketPath(c.display, c.runtime), c.path) << given;
         EXPECT_EQ(NoWaylandDisplayReason(c.display, c.runtime, c.exists), c.reason) << given;
+    }
+}
+
+// An input method's cursor is a byte offset that may lie anywhere: the
+// composition keeps it on a character's first byte, inside the text.
+TEST(WaylandPreedit, KeepsTheCursorOnACharacterOfTheText) {
+    struct TCase {
+        const char* text;
+        std::int32_t cursor;
+        std::string expectedText;
+        std::size_t expectedCursor;
+        const char* name;
+    };
+    const TCase cases[] = {
+        {"ka", 1, "ka", 1, "inside"},
+        {"ka", 2, "ka", 2, "at the end"},
+        {"ka", -1, "ka", 2, "hidden"},
+        {"ka", 3, "ka", 2, "past the end"},
+        {"\xe3\x81\x8b\xe3\x81\x8d", 3, "\xe3\x81\x8b\xe3\x81\x8d", 3, "between two kana"},
+        {"\xe3\x81\x8b\xe3\x81\x8d", 4, "\xe3\x81\x8b\xe3\x81\x8d", 3, "inside the second kana"},
+        {"\xe3\x81\x8b", 2, "\xe3\x81\x8b", 0, "inside the only kana"},
+        {nullptr, 0, "", 0, "nothing composed"},
+        {nullptr, 5, "", 0, "nothing composed, a cursor past it"},
+    };
+    for (const TCase& c : cases) {
+        const TComposition composition = WaylandPreedit(c.text, c.cursor);
+        EXPECT_EQ(composition.Text, c.expectedText) << c.name;
+        EXPECT_EQ(composition.Cursor, c.expectedCursor) << c.name;
+    }
+}
+
+// What shows and what the input method sends before its done: whether the
+// composition shown ends before the commit, and the new one, told only
+// where it differs from what shows by then.
+TEST(TextInputDone, EndsTheCompositionCommitsAndShowsTheNewOne) {
+    const TComposition none;
+    const TComposition k{"k", 1};
+    const TComposition ka{"\xe3\x81\x8b", 3};
+    struct TCase {
+        const char* name;
+        TComposition shown;
+        std::string commit;
+        TComposition preedit;
+        TTextInputDone expected;
+    };
+    const TCase cases[] = {
+        {"a key composes", none, "", k, {false, "", k}},
+        {"the composition changes", k, "", ka, {false, "", ka}},
+        {"the same composition again", ka, "", ka, {false, "", std::nullopt}},
+        {"dropped", ka, "", none, {false, "", none}},
+        {"committed", ka, "\xe3\x81\x8b", none, {true, "\xe3\x81\x8b", std::nullopt}},
+        {"committed, and the next composed", ka, "\xe3\x81\x8b", k, {true, "\xe3\x81\x8b", k}},
+        {"committed, and the same composed again", ka, "\xe3\x81\x8b", ka, {true, "\xe3\x81\x8b", ka}},
+        {"a commit without a composition", none, "a", none, {false, "a", std::nullopt}},
+        {"nothing", none, "", none, {false, "", std::nullopt}},
+    };
+    for (const TCase& c : cases) {
+        const TTextInputDone done = TextInputDone(c.shown, c.commit, c.preedit);
+        EXPECT_EQ(done.EndsFirst, c.expected.EndsFirst) << c.name;
+        EXPECT_EQ(done.Commit, c.expected.Commit) << c.name;
+        EXPECT_EQ(done.Composition, c.expected.Composition) << c.name;
     }
 }
 

@@ -103,6 +103,7 @@ TWaylandConnection::~TWaylandConnection() {
     // Before the display they live on.
     FDecorations.reset();
     FOutputs.reset();
+    if (FTextInputManager != nullptr) zwp_text_input_manager_v3_destroy(FTextInputManager);
     if (FActivation != nullptr) xdg_activation_v1_destroy(FActivation);
     if (FDataDeviceManager != nullptr) wl_data_device_manager_destroy(FDataDeviceManager);
     if (FDecorationManager != nullptr) zxdg_decoration_manager_v1_destroy(FDecorationManager);
@@ -147,6 +148,7 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, uint32_t name
             *self, Bind<wl_seat>(registry, name, wl_seat_interface, version, KnownSeatVersion), bound);
         self->FSeatName = name;
         self->FClipboard->Attach(self->FDataDeviceManager, self->FSeat.get());
+        self->FSeat->AttachTextInput(self->FTextInputManager);
     } else if (which == wp_viewporter_interface.name && self->FViewporter == nullptr) {
         self->FViewporter = Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
     } else if (which == wp_fractional_scale_manager_v1_interface.name && self->FFractionalScale == nullptr) {
@@ -159,6 +161,10 @@ void TWaylandConnection::Global(void* data, wl_registry* registry, uint32_t name
         self->FDataDeviceManager =
             Bind<wl_data_device_manager>(registry, name, wl_data_device_manager_interface, version, 3);
         self->FClipboard->Attach(self->FDataDeviceManager, self->FSeat.get());
+    } else if (which == zwp_text_input_manager_v3_interface.name && self->FTextInputManager == nullptr) {
+        self->FTextInputManager =
+            Bind<zwp_text_input_manager_v3>(registry, name, zwp_text_input_manager_v3_interface, version, 1);
+        if (self->FSeat != nullptr) self->FSeat->AttachTextInput(self->FTextInputManager);
     } else if (which == xdg_activation_v1_interface.name && self->FActivation == nullptr) {
         self->FActivation = Bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, version, 1);
 #ifdef PICKCHAR_HAVE_XDG_SYSTEM_BELL

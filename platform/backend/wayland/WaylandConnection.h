@@ -117,6 +117,7 @@ private:
     zxdg_decoration_manager_v1* FDecorationManager = nullptr;
     xdg_activation_v1* FActivation = nullptr;
     wl_data_device_manager* FDataDeviceManager = nullptr;
+    zwp_text_input_manager_v3* FTextInputManager = nullptr;
 #ifdef PICKCHAR_HAVE_XDG_SYSTEM_BELL
     xdg_system_bell_v1* FSystemBell = nullptr;
 #endif

@@ -6,6 +6,7 @@
 #include "platform/backend/wayland/WaylandConnection.h"
 #include "platform/backend/wayland/WaylandKeyboard.h"
 #include "platform/backend/wayland/WaylandLibraries.h"
+#include "platform/backend/wayland/WaylandTextInput.h"
 #include "platform/backend/wayland/WaylandTranslations.h"
 #include "platform/backend/wayland/WaylandWindow.h"
 
@@ -41,6 +42,7 @@ TWaylandSeat::TWaylandSeat(TWaylandConnection& connection, wl_seat* seat, std::u
 }
 
 TWaylandSeat::~TWaylandSeat() {
+    FTextInput.reset();
     FKeyboard.reset();
     ReleasePointer();
     for (auto& [scale, theme] : FThemes) {
@@ -63,6 +65,11 @@ void TWaylandSeat::WindowGone(TWaylandWindow& window) {
         FMotion.reset();
     }
     if (FKeyboard != nullptr) FKeyboard->WindowGone(window);
+    if (FTextInput != nullptr) FTextInput->WindowGone(window);
+}
+
+void TWaylandSeat::AttachTextInput(zwp_text_input_manager_v3* manager) {
+    if (manager != nullptr && FTextInput == nullptr) FTextInput = std::make_unique<TWaylandTextInput>(*this, manager);
 }
 
 // A keyboard or a pointer comes and goes with its devices: sway's headless

@@ -2,8 +2,8 @@
 // The seat: its keyboard and pointer, made and let go as the compositor's
 // capabilities come and go (a virtual keyboard that types and leaves), the
 // pointer's enter, leave, motion, buttons and frames, and its cursor from
-// the user's cursor theme. Text input through zwp_text_input_v3 belongs
-// here too, beside the keyboard, for controls that take text.
+// the user's cursor theme; and, beside the keyboard, its text input
+// (WaylandTextInput) where the compositor offers zwp_text_input_v3.
 
 #include <cstdint>
 #include <map>
@@ -18,6 +18,7 @@ namespace pickchar {
 
 class TWaylandConnection;
 class TWaylandKeyboard;
+class TWaylandTextInput;
 class TWaylandWindow;
 
 class TWaylandSeat {
@@ -37,6 +38,9 @@ public:
     std::uint32_t LastSerial() const { return FLastSerial; }
     void InputSerial(std::uint32_t serial) { FLastSerial = serial; }
     void WindowGone(TWaylandWindow& window);
+    // Makes the text input once the compositor's manager of them is known.
+    void AttachTextInput(zwp_text_input_manager_v3* manager);
+    TWaylandTextInput* TextInput() const { return FTextInput.get(); }
 
 private:
     static void Capabilities(void* data, wl_seat*, uint32_t capabilities);
@@ -65,6 +69,7 @@ private:
     std::uint32_t FVersion;
     wl_pointer* FPointer = nullptr;
     std::unique_ptr<TWaylandKeyboard> FKeyboard;
+    std::unique_ptr<TWaylandTextInput> FTextInput;
     TWaylandWindow* FPointerWindow = nullptr;
     std::optional<std::pair<double, double>> FMotion;  // until the frame
     std::uint32_t FLastSerial = 0;

@@ -140,6 +140,27 @@ std::string WaylandSocketPath(const char* waylandDisplay, const char* runtimeDir
     return path + name;
 }
 
+TComposition WaylandPreedit(const char* text, std::int32_t cursorBegin) {
+    TComposition composition;
+    if (text != nullptr) composition.Text = text;
+    const std::string& t = composition.Text;
+    std::size_t cursor = cursorBegin < 0 || static_cast<std::size_t>(cursorBegin) > t.size()
+                             ? t.size()
+                             : static_cast<std::size_t>(cursorBegin);
+    while (cursor > 0 && cursor < t.size() && (static_cast<unsigned char>(t[cursor]) & 0xC0) == 0x80) --cursor;
+    composition.Cursor = cursor;
+    return composition;
+}
+
+TTextInputDone TextInputDone(const TComposition& shown, std::string commit, TComposition preedit) {
+    TTextInputDone done;
+    done.EndsFirst = !commit.empty() && !shown.Text.empty();
+    const TComposition showing = done.EndsFirst ? TComposition{} : shown;
+    if (preedit != showing) done.Composition = std::move(preedit);
+    done.Commit = std::move(commit);
+    return done;
+}
+
 std::string NoWaylandDisplayReason(const char* waylandDisplay, const char* runtimeDir, bool socketExists) {
     const bool named = waylandDisplay != nullptr && *waylandDisplay != '\0';
     const std::string path = WaylandSocketPath(waylandDisplay, runtimeDir);

@@ -3,8 +3,9 @@
 // buffer goes on a surface at a scale (the buffer scale, the viewport, the
 // surface's size) and how surface coordinates become device and logical
 // pixels; the compositor's scale of a surface; pointer buttons; the timing
-// of key repeat; and the messages for a missing display and a protocol
-// error. Free of Wayland's headers, so tests take them as they are.
+// of key repeat; what text input's events make of the composition and the
+// commit; and the messages for a missing display and a protocol error.
+// Free of Wayland's headers, so tests take them as they are.
 
 #include <chrono>
 #include <cstdint>
@@ -105,6 +106,26 @@ private:
     std::optional<std::uint32_t> FKey;
     TTime FDue{0};
 };
+
+// What an input method composes, as zwp_text_input_v3.preedit_string
+// gives it (`text` null for nothing): the cursor a byte offset into the
+// text, at its end where the input method hides it (-1) or names a place
+// outside the text, and at the start of the character it falls inside.
+PICKCHAR_API TComposition WaylandPreedit(const char* text, std::int32_t cursorBegin);
+
+// What a zwp_text_input_v3.done makes of the events before it, which the
+// protocol applies in this order: the composition shown goes, the
+// committed text is inserted where it was, the new composition shows
+// after it. For the layer, which shows compositions and takes a commit as
+// typed text, that is: the composition ended (when one shows and text is
+// committed), the commit, and the new composition where it differs from
+// what shows by then.
+struct PICKCHAR_API TTextInputDone {
+    bool EndsFirst = false;
+    std::string Commit;
+    std::optional<TComposition> Composition;
+};
+PICKCHAR_API TTextInputDone TextInputDone(const TComposition& shown, std::string commit, TComposition preedit);
 
 // The socket a client connects to: WAYLAND_DISPLAY as a path when it is
 // one, else its name (wayland-0 when unset) in XDG_RUNTIME_DIR; empty when

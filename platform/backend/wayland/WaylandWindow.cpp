@@ -5,6 +5,7 @@
 
 #include "platform/backend/wayland/WaylandConnection.h"
 #include "platform/backend/wayland/WaylandSeat.h"
+#include "platform/backend/wayland/WaylandTextInput.h"
 
 namespace pickchar {
 
@@ -434,8 +435,13 @@ void TWaylandWindow::KeyboardLeft() {
 }
 
 TKeyTranslation TWaylandWindow::TranslateKey(const TNativeKey& native) {
-    const auto* key = dynamic_cast<const TWaylandKey*>(&native);
     TKeyTranslation result;
+    if (const auto* commit = dynamic_cast<const TWaylandCommit*>(&native); commit != nullptr) {
+        result.Kind = TKeyTranslation::TKind::Commit;
+        result.Chars = commit->Text;
+        return result;
+    }
+    const auto* key = dynamic_cast<const TWaylandKey*>(&native);
     if (key == nullptr || key->Keymap == nullptr) return result;
     const bool held = key->Keycode < FHeldKeys.size();
     if (!key->Pressed) {
@@ -457,6 +463,55 @@ TKeyTranslation TWaylandWindow::TranslateKey(const TNativeKey& native) {
     result.Shift = shift;
     result.Chars = std::move(chars);
     return result;
+}
+
+// --- Text input ---------------------------------------------------------------------
+
+namespace {
+
+TWaylandTextInput* TextInputOf(TWaylandConnection* connection) {
+    TWaylandSeat* seat = connection != nullptr ? connection->Seat() : nullptr;
+    return seat != nullptr ? seat->TextInput() : nullptr;
+}
+
+}  // namespace
+
+void TWaylandWindow::SetInputMethodEnabled(bool enabled) {
+    FInputMethodEnabled = enabled;
+    if (TWaylandTextInput* input = TextInputOf(FConnection)) input->Update(*this);
+}
+
+std::string TWaylandWindow::EndComposition() {
+    if (TWaylandTextInput* input = TextInputOf(FConnection)) return input->EndComposition(*this);
+    return TakeComposition().Text;
+}
+
+void TWaylandWindow::SetCompositionSpot(const TRect& caret) {
+    if (FCaret == caret) return;
+    FCaret = caret;
+    if (TWaylandTextInput* input = TextInputOf(FConnection)) input->Update(*this);
+}
+
+std::optional<TRect> TWaylandWindow::CaretOnSurface() const {
+    if (!FCaret) return std::nullopt;
+    const TPoint topLeft = FGeometry.SurfaceOf({FScale.Edge(FCaret->Left), FScale.Edge(FCaret->Top)});
+    const TPoint bottomRight = FGeometry.SurfaceOf({FScale.Edge(FCaret->Right), FScale.Edge(FCaret->Bottom)});
+    return TRect{topLeft.X, topLeft.Y, std::max(bottomRight.X, topLeft.X + 1), std::max(bottomRight.Y, topLeft.Y + 1)};
+}
+
+// As the protocol applies it: the composition shown goes, the commit comes
+// (queued as a key, so it follows the keys before it), the new
+// composition shows.
+void TWaylandWindow::TextInputDone(const TTextInputDone& done) {
+    if (done.EndsFirst) {
+        FComposition = {};
+        FEvents.CompositionChanged(FComposition);
+    }
+    if (!done.Commit.empty()) FEvents.Key(std::make_shared<TWaylandCommit>(done.Commit));
+    if (done.Composition) {
+        FComposition = *done.Composition;
+        FEvents.CompositionChanged(FComposition);
+    }
 }
 
 }  // namespace pickchar

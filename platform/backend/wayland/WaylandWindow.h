@@ -14,8 +14,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/KeyTranslations.h"
@@ -47,9 +49,11 @@ public:
     TSurface& BackBuffer() override { return FBackBuffer; }
     void Present(const TRect& rect) override;
     TKeyTranslation TranslateKey(const TNativeKey& key) override;
-    // Keys come straight from the keyboard until text input arrives.
-    void SetInputMethodEnabled(bool) override {}
-    std::string EndComposition() override { return {}; }
+    // Text input (WaylandTextInput) while the form enables it; keys come
+    // straight from the keyboard otherwise.
+    void SetInputMethodEnabled(bool enabled) override;
+    std::string EndComposition() override;
+    void SetCompositionSpot(const TRect& caret) override;
 
     wl_surface* Surface() const { return FSurface; }
     bool Popup() const { return FPopup; }
@@ -70,6 +74,15 @@ public:
     void KeyboardLeft();
     std::uint64_t FocusEpoch() const { return FFocusEpoch; }
     void KeyArrived(std::shared_ptr<const TWaylandKey> key) { FEvents.Key(std::move(key)); }
+
+    // From the seat's text input.
+    bool TextInputWanted() const { return FInputMethodEnabled && !FPopup; }
+    // The caret the form last gave, in the surface's coordinates.
+    std::optional<TRect> CaretOnSurface() const;
+    // What the form was told is composed.
+    const TComposition& Composition() const { return FComposition; }
+    TComposition TakeComposition() { return std::exchange(FComposition, {}); }
+    void TextInputDone(const TTextInputDone& done);
 
     // An output's scale changed or an output went away.
     void OutputsChanged();
@@ -157,6 +170,10 @@ private:
     // so that a release reports the same code and only keys whose press
     // was reported.
     std::array<int, 256> FHeldKeys;
+
+    bool FInputMethodEnabled = false;
+    std::optional<TRect> FCaret;  // logical
+    TComposition FComposition;
 };
 
 }  // namespace pickchar
