@@ -31,6 +31,13 @@
 #   e2e_wait_line FILE REGEX [S]   prints the first line of FILE matching REGEX
 #   e2e_wait_lines FILE COUNT [S]  waits until FILE has COUNT lines
 #   e2e_wait_exit PID [S]          waits for a spawned program; status in E2E_STATUS
+#   e2e_follow FILE PID            the output FILE of the program PID is read by
+#                                  e2e_await from its first line on
+#   e2e_await REGEX [WHAT]         waits (8 s) for the next line of that output matching
+#                                  REGEX after the one the last e2e_await found, so each
+#                                  step starts where the one before ended; fails naming
+#                                  WHAT and showing the lines since, or when the program
+#                                  ends
 #   e2e_xdo ARGS...                xdotool under a timeout
 #   e2e_close_window ID            sends WM_DELETE_WINDOW, as a close button does
 #   e2e_wait_focus ID [S]          waits until window ID holds the keyboard focus
@@ -294,6 +301,32 @@ e2e_wait_exit() {
     sleep 0.05
   done
   return 1
+}
+
+E2E_FOLLOWED=""
+E2E_FOLLOWED_PID=""
+E2E_FOLLOWED_AT=0
+
+e2e_follow() {
+  E2E_FOLLOWED=$1
+  E2E_FOLLOWED_PID=$2
+  E2E_FOLLOWED_AT=0
+}
+
+e2e_await() {
+  local regex=$1 what=${2:-$1} i n
+  for i in $(seq 160); do
+    n=$(awk -v from="$E2E_FOLLOWED_AT" -v re="$regex" 'NR > from && $0 ~ re { print NR; exit }' "$E2E_FOLLOWED")
+    if [ -n "$n" ]; then
+      E2E_FOLLOWED_AT=$n
+      return 0
+    fi
+    kill -0 "$E2E_FOLLOWED_PID" 2>/dev/null || e2e_fail "the program ended while waiting for: $what"
+    sleep 0.05
+  done
+  echo "--- the program's lines after the last step:" >&2
+  tail -n +"$((E2E_FOLLOWED_AT + 1))" "$E2E_FOLLOWED" >&2
+  e2e_fail "no '$what' within 8 s"
 }
 
 e2e_xdo() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Keys with a real Japanese input method on: ibus with the anthy engine in
 # hiragana mode, reached over XIM, on a private Xvfb and session bus,
-# driving x11_input_method_probe (pick box, check box, pick box, an edit
+# driving input_method_probe (pick box, check box, pick box, an edit
 # box) in the Japanese locale. Checked: typing into each pick box selects
 # directly; Tab then a key at once reaches the pick box; Space toggles the
 # check box and the accelerators work; the edit box shows the composition
@@ -23,7 +23,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/lib.sh"
 
-e2e_begin 80 x11_input_method_probe "run_input_method.sh PROBE HELPER_DIR" "$@"
+e2e_begin 80 input_method_probe "run_input_method.sh PROBE HELPER_DIR" "$@"
 probe=$E2E_PROGRAM
 e2e_require Xvfb xdotool xprop timeout ibus-daemon ibus
 [ -n "${LOCPATH:-}" ] && [ -d "$LOCPATH/ja_JP.UTF-8" ] ||
@@ -67,83 +67,66 @@ id=${ready#ready }
 
 xdo() { e2e_xdo "$@" || e2e_fail "xdotool $* failed"; }
 
-# await REGEX [WHAT]: waits for the next line matching REGEX after the one
-# the last await found, so each step starts where the one before ended.
-pos=0
-await() {
-  local regex=$1 what=${2:-$1} i n
-  for i in $(seq 160); do
-    n=$(awk -v from="$pos" -v re="$regex" 'NR > from && $0 ~ re { print NR; exit }' "$out")
-    if [ -n "$n" ]; then
-      pos=$n
-      return 0
-    fi
-    kill -0 "$probe_pid" 2>/dev/null || e2e_fail "the probe ended while waiting for: $what"
-    sleep 0.05
-  done
-  echo "--- the probe's lines after the last step:" >&2
-  tail -n +"$((pos + 1))" "$out" >&2
-  e2e_fail "no '$what' within 8 s"
-}
+e2e_follow "$out" "$probe_pid"
 
 xdo windowfocus --sync "$id"
 e2e_wait_focus "$id" || e2e_fail "the window did not take the focus"
-await '^PickChar1 OnEnter$'
+e2e_await '^PickChar1 OnEnter$'
 
 # --- The controls that take no text never meet the input method.
 xdo key y
-await '^PickChar1 OnClick Y$' "typing into the first pick box selects"
+e2e_await '^PickChar1 OnClick Y$' "typing into the first pick box selects"
 xdo key Tab
-await '^CheckBox1 OnEnter$'
+e2e_await '^CheckBox1 OnEnter$'
 xdo key space
-await '^CheckBox1 OnClick True$' "Space toggles the check box"
+e2e_await '^CheckBox1 OnClick True$' "Space toggles the check box"
 # Three times, as the key right after Tab was lost every time before.
 for digit in 3 5 7; do
   xdo key --delay 1 Tab "$digit"
-  await '^PickChar2 OnEnter$'
-  await "^PickChar2 OnClick $digit\$" "a key right after Tab reaches the pick box"
+  e2e_await '^PickChar2 OnEnter$'
+  e2e_await "^PickChar2 OnClick $digit\$" "a key right after Tab reaches the pick box"
   xdo key shift+Tab
-  await '^CheckBox1 OnEnter$'
+  e2e_await '^CheckBox1 OnEnter$'
 done
 xdo key alt+c
-await '^CheckBox1 OnClick False$' "the check box's accelerator"
+e2e_await '^CheckBox1 OnClick False$' "the check box's accelerator"
 xdo key alt+p
-await '^PickChar1 OnEnter$'
+e2e_await '^PickChar1 OnEnter$'
 # The step goes by character code: past Y, to the lowest, 0.
-await '^PickChar1 OnClick 0$' "the pick box's accelerator"
+e2e_await '^PickChar1 OnClick 0$' "the pick box's accelerator"
 
 # --- The edit box shows what is composed, at its caret, and gets what the
 # input method commits.
 xdo key shift+Tab
-await '^Text1 OnEnter$'
+e2e_await '^Text1 OnEnter$'
 xdo key --delay 30 k a
-await '^Text1 preedit か$' "the composition of ka shown in the edit box"
+e2e_await '^Text1 preedit か$' "the composition of ka shown in the edit box"
 xdo key Return
-await '^Text1 text か$' "か after ka and Return"
-await '^Text1 preedit $' "nothing composed after the commit"
+e2e_await '^Text1 text か$' "か after ka and Return"
+e2e_await '^Text1 preedit $' "nothing composed after the commit"
 # Through a pick box (the input method off there) and back.
 xdo key Tab
-await '^PickChar1 OnEnter$'
+e2e_await '^PickChar1 OnEnter$'
 xdo key n
-await '^PickChar1 OnClick N$' "the pick box after the control that takes text"
+e2e_await '^PickChar1 OnClick N$' "the pick box after the control that takes text"
 xdo key shift+Tab
-await '^Text1 OnEnter$'
+e2e_await '^Text1 OnEnter$'
 xdo key --delay 30 k i Return
-await '^Text1 text かき$' "き: the input method as the user left it"
+e2e_await '^Text1 text かき$' "き: the input method as the user left it"
 
 # A composition in progress ends when the focus moves, here by the mouse:
 # the key composed is not left to eat the keys of a later visit.
 xdo key k
-await '^Text1 preedit k$' "the composition of k"
+e2e_await '^Text1 preedit k$' "the composition of k"
 xdo mousemove --window "$id" 30 16 click 1
-await '^Text1 preedit $' "the composition ended by the focus change"
-await '^PickChar1 OnEnter$'
+e2e_await '^Text1 preedit $' "the composition ended by the focus change"
+e2e_await '^PickChar1 OnEnter$'
 xdo key 1
-await '^PickChar1 OnClick 1$'
+e2e_await '^PickChar1 OnClick 1$'
 xdo key shift+Tab
-await '^Text1 OnEnter$'
+e2e_await '^Text1 OnEnter$'
 xdo key Tab
-await '^PickChar1 OnEnter$' "Tab leaves the control that takes text after its composition ended"
+e2e_await '^PickChar1 OnEnter$' "Tab leaves the control that takes text after its composition ended"
 
 # --- Text committed for a window closed at once.
 xdo key F2
@@ -151,22 +134,22 @@ note=$(e2e_wait_line "$out" '^note 0x[0-9a-f]+$' 8) || e2e_fail "the note window
 note=${note#note }
 xdo key --window "$note" --delay 1 k a Return
 e2e_close_window "$note" || e2e_fail "could not close the note window"
-await '^note closed$'
+e2e_await '^note closed$'
 xdo windowfocus --sync "$id"
 xdo key Y
-await '^PickChar1 OnClick Y$' "keys after the note window was closed"
+e2e_await '^PickChar1 OnClick Y$' "keys after the note window was closed"
 
 # --- The input method's server goes away: keys arrive directly.
 e2e_stop_group "$ibus_pid"
 sleep 0.3
 xdo key --delay 1 Tab space
-await '^CheckBox1 OnClick True$' "Space on the check box without the server"
+e2e_await '^CheckBox1 OnClick True$' "Space on the check box without the server"
 xdo key --delay 1 Tab 2
-await '^PickChar2 OnClick 2$' "the pick box without the server"
+e2e_await '^PickChar2 OnClick 2$' "the pick box without the server"
 xdo key Tab
-await '^Text1 OnEnter$'
+e2e_await '^Text1 OnEnter$'
 xdo key --delay 30 k a
-await '^Text1 text かきka$' "letters typed directly into the control that takes text"
+e2e_await '^Text1 text かきka$' "letters typed directly into the control that takes text"
 
 # --- It comes back: keys go through it again. The program reconnects when
 # it hears of the new server, which may be a moment after the engine is up.
@@ -185,6 +168,6 @@ done
 e2e_close_window "$id" || e2e_fail "could not send WM_DELETE_WINDOW to $id"
 e2e_wait_exit "$probe_pid" 5 || e2e_fail "the probe did not exit after WM_DELETE_WINDOW"
 [ "$E2E_STATUS" -eq 0 ] || e2e_fail "the probe exited with $E2E_STATUS, not 0"
-await '^locale C$' "the program's own locale left as it was (C)"
+e2e_await '^locale C$' "the program's own locale left as it was (C)"
 if grep -q '^X error' "$E2E_TMP/probe.err"; then e2e_fail "the probe caused X protocol errors"; fi
 echo "PASS"

@@ -22,7 +22,7 @@
 #include <fstream>
 #include <string>
 
-#include "x11_probe_support.h"
+#include "probe_support.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Dir = argv[1];
-    if (!StartOnX11("x11_clipboard_probe")) return 2;
+    if (!StartProbe("x11_clipboard_probe")) return 2;
     Application->CreateForm(MainForm);
     Application->Run();
     return 0;

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-#include "x11_probe_support.h"
+#include "probe_support.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     }
     ProbeOptions.Caption = "x11 probe";
     ProbeOptions.OnReady = [](TCustomForm& form) { Say(WindowLine("ready", form)); };
-    if (!StartOnX11("x11_probe")) return 2;
+    if (!StartProbe("x11_probe")) return 2;
     Application->CreateForm(ProbeForm);
     Application->Run();
     return 0;

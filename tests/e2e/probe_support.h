@@ -1,7 +1,7 @@
 #pragma once
-// What the probe programs on the X11 backend share: the lines they print
+// What the probe programs share beside their form: the lines they print
 // (Say, from probe_form.h), which the scripts driving them wait for, and
-// their start.
+// their start on the backend the environment chooses.
 
 #include <cstdio>
 #include <string>
@@ -12,16 +12,20 @@
 
 namespace pickchar::probe {
 
-// "<what> 0x<window id>": the form's X window, for the script's xdotool.
+// "<what> 0x<window id>" on X11, the form's X window for the script's
+// xdotool; "<what>" elsewhere.
 inline std::string WindowLine(const char* what, const TCustomForm& form) {
+    const unsigned long id = TX11Backend::WindowId(*form.NativeWindow());
+    if (id == 0) return what;
     char line[64];
-    std::snprintf(line, sizeof line, "%s 0x%lx", what, TX11Backend::WindowId(*form.NativeWindow()));
+    std::snprintf(line, sizeof line, "%s 0x%lx", what, id);
     return line;
 }
 
-// Initializes the application on the X11 backend, titled `name`. Without a
-// display it says why on standard error and returns false.
-inline bool StartOnX11(const char* name) {
+// Initializes the application on the backend the environment chooses,
+// titled `name`. Without a display it says why on standard error and
+// returns false.
+inline bool StartProbe(const char* name) {
     try {
         Application->Initialize();
     } catch (const EWindowSystemError& e) {

@@ -1,16 +1,18 @@
-// A form for the input-method test on the X11 backend: a pick box, a check
+// A form for the input-method tests, on the backend the environment
+// chooses (X11 with XIM, Wayland with text input): a pick box, a check
 // box, a second pick box and an edit box, in that tab order. Each event
-// is printed as one line so that a script driving the window with xdotool
-// can wait for it:
+// is printed as one line so that a script driving the window can wait for
+// it:
 //
-//   ready 0x<window id>          the window is mapped and holds the focus
+//   ready [0x<window id>]        the window is shown and holds the focus (its
+//                                id on X11, for xdotool)
 //   <control> OnEnter
 //   PickChar1 OnClick <SelChar>  (also PickChar2)
 //   CheckBox1 OnClick <Checked>
 //   Text1 text <its text>        after each change of the edit box's text
 //   Text1 preedit <composition>  after each change of what the input method
 //                                composes for it (empty when that ended)
-//   note 0x<window id>           F2 opened the note window, focused
+//   note [0x<window id>]         F2 opened the note window, focused
 //   Note text <its text>
 //   note closed                  the note window was closed and freed
 //   locale <name>                at the end: the program's own locale
@@ -26,7 +28,7 @@
 
 #include "component/PickChar.h"
 #include "platform/controls/StdCtrls.h"
-#include "x11_probe_support.h"
+#include "probe_support.h"
 
 namespace {
 
@@ -157,10 +159,10 @@ TProbeForm* ProbeForm = nullptr;
 
 int main(int argc, char**) {
     if (argc > 1) {
-        std::fprintf(stderr, "usage: x11_input_method_probe\n");
+        std::fprintf(stderr, "usage: input_method_probe\n");
         return 2;
     }
-    if (!StartOnX11("x11_input_method_probe")) return 2;
+    if (!StartProbe("input_method_probe")) return 2;
     Application->CreateForm(ProbeForm);
     Application->Run();
     // The input method opened in the user's character-type locale, and the
