@@ -90,6 +90,14 @@ void TApplication::FormCreated(TCustomForm* form) { FForms.push_back(form); }
 
 void TApplication::FormDestroying(TCustomForm* form) { std::erase(FForms, form); }
 
+TCustomForm* TApplication::ModalForm() const {
+    // The others are disabled while the innermost one runs.
+    for (auto it = FForms.rbegin(); it != FForms.rend(); ++it) {
+        if ((*it)->Modal() && (*it)->Enabled()) return *it;
+    }
+    return nullptr;
+}
+
 void TApplication::PostMessage(TControl* target, std::uint32_t msg, std::int64_t wparam, std::int64_t lparam) {
     PostMessage(target, TMessage{msg, wparam, lparam, 0});
 }
@@ -129,8 +137,15 @@ bool TApplication::ProcessOne() {
     if (!FPosted.empty()) {
         TPosted posted = std::move(FPosted.front());
         FPosted.pop_front();
-        // A message for a control that has gone is dropped.
-        if (TControl* target = posted.Target) SafeDispatch([&] { target->WndProc(posted.Message); });
+        // A message for a control that has gone is dropped. A released form
+        // is freed here, where no handler of it runs any more.
+        if (TControl* target = posted.Target) {
+            if (posted.Message.Msg == CM_RELEASE) {
+                SafeDispatch([target] { delete target; });
+            } else {
+                SafeDispatch([&] { target->WndProc(posted.Message); });
+            }
+        }
         return true;
     }
     if (!FInput.empty()) {

@@ -17,6 +17,15 @@ constexpr TShiftStateItem ButtonHeld[] = {ssLeft, ssRight, ssMiddle};
 
 void TCustomForm::HandleInput(const TInputEvent& event) {
     using K = TInputEvent::TKind;
+    // A disabled form (behind a modal one, say) takes no input and cannot
+    // be closed; the focus goes on to the modal form.
+    if (!Enabled()) {
+        if (event.Kind == K::FocusIn) {
+            if (TCustomForm* modal = Application->ModalForm(); modal != nullptr && modal != this) modal->SetFocus();
+            return;
+        }
+        if (event.Kind != K::FocusOut && event.Kind != K::Resize && event.Kind != K::MouseLeave) return;
+    }
     switch (event.Kind) {
         case K::Key:
             if (event.NativeKey != nullptr) HandleKey(*event.NativeKey);
@@ -52,6 +61,7 @@ void TCustomForm::HandleInput(const TInputEvent& event) {
                 FWidth = event.Pos.X;
                 FHeight = event.Pos.Y;
                 InvalidateRect(ClientRect());
+                Perform(WM_SIZE);
             }
             break;
     }
@@ -138,6 +148,8 @@ void TCustomForm::DispatchKeyDown(TWord key, TShiftState shift, const std::strin
             break;
         case VK_RETURN:
         case VK_EXECUTE:
+            mask = DLGC_WANTALLKEYS | DLGC_WANTRETURN;
+            break;
         case VK_ESCAPE:
         case VK_CANCEL:
             mask = DLGC_WANTALLKEYS;
