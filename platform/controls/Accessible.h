@@ -29,8 +29,12 @@ enum class TAccessibleRole : std::uint8_t {
     arComboBox,     // shows one choice of a list it holds
     arList,
     arListItem,
+    arPushButton,
+    arFiller,       // a container without a name of its own
+    arGrouping,     // a frame round related controls, named by its caption
+    arAlert,        // a message window that asks the user something
 };
-constexpr std::size_t AccessibleRoleCount = 9;
+constexpr std::size_t AccessibleRoleCount = 13;
 
 enum class TAccessibleState : std::uint8_t {
     asEnabled,     // can be used; also read as "sensitive"
@@ -45,8 +49,9 @@ enum class TAccessibleState : std::uint8_t {
     asActive,      // the form whose window holds the keyboard focus
     asSingleLine,
     asMultiLine,
+    asDefault,     // the button that Enter clicks
 };
-constexpr std::size_t AccessibleStateCount = 12;
+constexpr std::size_t AccessibleStateCount = 13;
 using TAccessibleStates = TSet<TAccessibleState, std::uint32_t>;
 
 // What an object offers beyond name, role, states, children and extents.

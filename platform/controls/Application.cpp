@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/controls/ControlAccessible.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/HintWindow.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
@@ -57,6 +58,9 @@ struct TFormsUnit {
         RegisterClass(TForm::StaticClassInfo());
         RegisterClass(TLabel::StaticClassInfo());
         RegisterClass(TCheckBox::StaticClassInfo());
+        RegisterClass(TButton::StaticClassInfo());
+        RegisterClass(TPanel::StaticClassInfo());
+        RegisterClass(TGroupBox::StaticClassInfo());
         RegisterClass(TPopupMenu::StaticClassInfo());
         Application = new TApplication(nullptr);
     }

@@ -1,7 +1,9 @@
 #pragma once
-// The standard controls: the label, the base of pressed controls and the
-// check box, each in a header of its own.
+// The standard controls: the label, the base of pressed controls, the
+// push button, the check box and the group box, each in a header of its own.
 
 #include "platform/controls/Label.h"
 #include "platform/controls/ButtonControl.h"
+#include "platform/controls/Button.h"
 #include "platform/controls/CheckBox.h"
+#include "platform/controls/GroupBox.h"
