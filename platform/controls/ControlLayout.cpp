@@ -139,6 +139,10 @@ void TWinControl::Loaded() {
 
 void TWinControl::Realign() { AlignControls(); }
 
+void TWinControl::EnableAlign() {
+    if (FAlignLevel > 0 && --FAlignLevel == 0 && FRealignPending) AlignControls();
+}
+
 void TWinControl::AlignControls() {
     if (ComponentState().Contains(TComponentStateItem::csLoading) ||
         ComponentState().Contains(TComponentStateItem::csDestroying)) {

@@ -68,24 +68,27 @@ TModalResult TCustomForm::ShowModal() {
     FModal = true;
     FModalResult = mrNone;
     Show();
+    // The result is looked at before each wait, so one that OnShow or the
+    // last message set ends the loop without waiting for more.
     while (true) {
-        Application->HandleMessage();
-        if (self == nullptr) return mrCancel;
         if (Application->Terminated()) {
             FModalResult = mrCancel;
             break;
         }
-        if (FModalResult == mrNone) continue;
-        // A handler that fails keeps the dialog open, as if it had said no.
-        try {
-            CloseModal();
-        } catch (const std::exception& e) {
-            if (self == nullptr) throw;
-            FModalResult = mrNone;
-            Application->HandleException(e);
+        if (FModalResult != mrNone) {
+            // A handler that fails keeps the dialog open, as if it had said no.
+            try {
+                CloseModal();
+            } catch (const std::exception& e) {
+                if (self == nullptr) throw;
+                FModalResult = mrNone;
+                Application->HandleException(e);
+            }
+            if (self == nullptr) return mrCancel;
+            if (FModalResult != mrNone) break;
         }
+        Application->HandleMessage();
         if (self == nullptr) return mrCancel;
-        if (FModalResult != mrNone) break;
     }
     return FModalResult;
 }

@@ -79,6 +79,11 @@ public:
     // itself when the size changes or an aligned child changes, and waits
     // while the control is loading, until its Loaded.
     void Realign();
+    // Hold the layout while many children are put in place, then run it
+    // once, as a resource's are laid out when it is loaded: each kind in
+    // the order of the places they were given. Pairs nest.
+    void DisableAlign() { ++FAlignLevel; }
+    void EnableAlign();
 
     const TNotifyEvent& OnEnter() const { return FOnEnter; }
     void SetOnEnter(TNotifyEvent h) { FOnEnter = std::move(h); }
