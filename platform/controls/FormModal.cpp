@@ -34,7 +34,12 @@ public:
             for (TCustomForm* form : FForms) {
                 if (form != nullptr) form->SetEnabled(true);
             }
-            if (FActive != nullptr && FActive->Visible() && FActive->Enabled()) FActive->SetFocus();
+            // Asked of the window even while the form still counts as
+            // active: its loss of the focus to the modal form may not have
+            // been handled yet.
+            if (FActive != nullptr && FActive->Visible() && FActive->Enabled() && FActive->NativeWindow() != nullptr) {
+                FActive->NativeWindow()->RequestFocus();
+            }
         });
     }
     TDisabledForms(const TDisabledForms&) = delete;
