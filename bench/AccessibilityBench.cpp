@@ -1,11 +1,12 @@
 // The cost the accessibility bridge adds to a key event: the Space stroke
 // of BM_SpaceKeyStroke on a focused pick box, with the bridge running on a
 // real accessibility bus and a client listening for the events a screen
-// reader hears (focus, states, selection, text, value), so every change
-// goes out as D-Bus signals. scripts/bench makes the private buses and the
-// client and sets PICKCHAR_BENCH_A11Y; without them the benchmark is
-// skipped. The bridge starts once, as in a program, and runs on through
-// the repetitions.
+// reader hears (focus, states, selection, the active descendant, text,
+// value), so every change goes out as D-Bus signals, and each key press and
+// release goes to the registry first. scripts/bench makes the private
+// buses and the client and sets PICKCHAR_BENCH_A11Y; without them the
+// benchmark is skipped. The bridge starts once, as in a program, and runs
+// on through the repetitions.
 
 #include <benchmark/benchmark.h>
 

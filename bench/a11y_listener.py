@@ -17,8 +17,8 @@ def listen(event):
 
 
 pyatspi.Registry.registerEventListener(
-    listen, "object:state-changed", "focus:", "object:selection-changed", "object:text-changed",
-    "object:property-change", "window:activate")
+    listen, "object:state-changed", "focus:", "object:selection-changed", "object:active-descendant-changed",
+    "object:text-changed", "object:property-change", "window:activate")
 print("listening", flush=True)
 try:
     pyatspi.Registry.start()

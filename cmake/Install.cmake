@@ -32,8 +32,10 @@ install(TARGETS pickchar_a11y LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pickch
 # "platform/controls/Forms.h" and "component/PickChar.h" in the project and
 # outside it alike: the headers a program includes and those they include.
 # The rest stays inside the project: the text engine and its cache, the file
-# writer, the backends' wait sources, the X11 backend's own files, the
-# form's sink of its window's events, the accessibility bridge's own files (all of a11y/ but Accessibility.h), the
+# writer, the backends' wait sources and message window, the X11 and Wayland
+# backends' own files (all but their fronts and X11Translations.h), the
+# form's sink of its window's events, the accessibility bridge's own files
+# (all of a11y/ but Accessibility.h), the
 # pick box's paint geometry and its descriptions for assistive technology,
 # and the tests' choice-list checker.
 set(_pickchar_public_headers
@@ -50,12 +52,15 @@ set(_pickchar_public_headers
   platform/graphics/Surface.h
   platform/backend/Backend.h
   platform/backend/Clipboard.h
+  platform/backend/KeyStroke.h
   platform/backend/DeviceScale.h
   platform/backend/headless/HeadlessBackend.h
   platform/backend/headless/HeadlessClipboard.h
   platform/backend/headless/HeadlessInputMethod.h
+  platform/backend/KeyTranslations.h
   platform/backend/x11/X11Backend.h
   platform/backend/x11/X11Translations.h
+  platform/backend/wayland/WaylandBackend.h
   platform/controls/Controls.h
   platform/controls/Control.h
   platform/controls/ControlRef.h
@@ -162,13 +167,18 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/FormResources.cmake ${PROJECT_BINARY_
 # The pkg-config file finds the prefix from where it lies, so the package
 # can be installed with `cmake --install --prefix` anywhere. What the
 # libraries use is required publicly for static libraries, which a program
-# must link with it, and privately for shared ones.
+# must link with it, and privately for shared ones. A program that links
+# the static libraries is told where the accessibility module lies as a run
+# path of its own (the folder holds nothing else), where the layer looks
+# for it: shared libraries find it beside themselves.
 file(RELATIVE_PATH PICKCHAR_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 string(REGEX REPLACE "/$" "" PICKCHAR_PC_TO_PREFIX "${PICKCHAR_PC_TO_PREFIX}")
 if(PICKCHAR_STATIC)
   set(PICKCHAR_PC_REQUIRES "Requires")
+  set(PICKCHAR_PC_MODULE_PATH " -Wl,-rpath,\${libdir}/pickchar")
 else()
   set(PICKCHAR_PC_REQUIRES "Requires.private")
+  set(PICKCHAR_PC_MODULE_PATH "")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/pickchar.pc.in ${PROJECT_BINARY_DIR}/pickchar.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/pickchar.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,6 +1,6 @@
 // The demonstration program's main block.
 //
-//   pickchar-demo                     the main window on the user's X display
+//   pickchar-demo                     the main window on the user's Wayland or X display
 //   pickchar-demo --screenshot FILE   the main form right after start, as PNG
 //   pickchar-demo --echo-report       also write every report to stdout
 //   pickchar-demo --quit-after-first-paint
@@ -38,15 +38,19 @@ constexpr const char* Usage =
     "  --scale S                draw S device pixels per logical pixel (1 to 8,\n"
     "                           such as 1.5 or 2), in the window and in the\n"
     "                           screenshot; without it PICKCHAR_SCALE, else the\n"
-    "                           display's Xft.dpi / 96, else 1\n"
+    "                           Wayland outputs' scale or the X display's\n"
+    "                           Xft.dpi / 96, else 1\n"
     "  --help                   show this text\n"
     "\n"
-    "Messages and the day names follow the locale (LANG): Japanese with\n"
-    "ja_JP.UTF-8, English otherwise.\n"
+    "The window opens on the Wayland compositor when one runs, else on the X\n"
+    "display; PICKCHAR_BACKEND=wayland or x11 chooses. Messages and the day\n"
+    "names follow the locale (LANG): Japanese with ja_JP.UTF-8, English\n"
+    "otherwise.\n"
     "\n"
     "Exit status: 0 when the window was closed or the picture written, 1 when\n"
     "the main form cannot be made or the picture not written, 2 for a wrong\n"
-    "option or no display, 3 when the connection to the X server is lost.\n";
+    "option or no display, 3 when the connection to the compositor or the X\n"
+    "server is lost.\n";
 
 struct TOptions {
     std::string Screenshot;

@@ -13,9 +13,11 @@ PICKCHAR_PACKAGES=(
   fonts-dejavu-core fonts-ipafont-gothic
   locales valgrind
   libglib2.0-dev libatk1.0-dev libatk-bridge2.0-dev
-  at-spi2-core dbus-daemon dbus-bin python3-pyatspi procps
+  at-spi2-core dbus-daemon dbus-bin python3-pyatspi procps orca
   ibus ibus-anthy python3-gi dbus-x11
-  libwayland-dev libwayland-bin libxkbcommon-dev sway grim mutter libgtk-3-dev
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
+  libdecor-0-dev libdecor-0-plugin-1-cairo libcanberra-dev sound-theme-freedesktop
+  sway mutter grim libgtk-3-dev wl-clipboard
 )
 
 die() { printf '%s\n' "$*" >&2; exit 1; }

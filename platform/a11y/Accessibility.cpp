@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "platform/Version.h"
 #include "platform/a11y/AccessibilityModule.h"
 #include "platform/a11y/StatusProbe.h"
+#include "platform/backend/Backend.h"
 
 namespace pickchar {
 
@@ -34,6 +37,9 @@ struct TUnit {
     bool Started = false;
     std::unique_ptr<TStatusProbe> Probe;
     TAccessibilityModule* Module = nullptr;
+    // The codes of the keys whose press assistive technology took: their
+    // releases go with them.
+    std::vector<std::uint16_t> TakenKeys;
 };
 
 TUnit& Unit() {
@@ -48,7 +54,9 @@ void Report(const std::string& text) {
 
 // The module beside the layer: next to the library or program that holds
 // this code (in pickchar/, or in ../<libdir>/pickchar/ from a program's
-// folder), else where it is installed.
+// folder), else where it is installed. A program that links the layer
+// statically from a package installed elsewhere finds it on its own library
+// path, which the package's link flags give it (LoadModule).
 std::vector<std::string> ModuleCandidates() {
     std::vector<std::string> candidates;
     if (const char* file = std::getenv("PICKCHAR_A11Y_MODULE"); file != nullptr && *file != '\0') {
@@ -67,6 +75,15 @@ std::vector<std::string> ModuleCandidates() {
     return candidates;
 }
 
+TAccessibilityModuleEntry EntryOf(void* handle, const std::string& path, std::string& error) {
+    auto entry = reinterpret_cast<TAccessibilityModuleEntry>(dlsym(handle, AccessibilityModuleEntryName));
+    if (entry == nullptr) error = path + " is not the accessibility module";
+    return entry;
+}
+
+// Never unloaded: the GLib types the module registers live on.
+constexpr int ModuleFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+
 TAccessibilityModuleEntry LoadModule(std::string& error) {
     std::string tried;
     for (const std::string& path : ModuleCandidates()) {
@@ -75,24 +92,57 @@ TAccessibilityModuleEntry LoadModule(std::string& error) {
             tried += (tried.empty() ? "" : ", ") + path;
             continue;
         }
-        // Never unloaded: the GLib types it registers live on.
-        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        void* handle = dlopen(path.c_str(), ModuleFlags);
         if (handle == nullptr) {
             const char* why = dlerror();
             error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
             return nullptr;
         }
-        auto entry = reinterpret_cast<TAccessibilityModuleEntry>(dlsym(handle, AccessibilityModuleEntryName));
-        if (entry == nullptr) error = path + " is not the accessibility module";
-        return entry;
+        return EntryOf(handle, path, error);
     }
-    error = "the accessibility module was not found (looked for " + tried + ")";
+    // Unless a file was named, the bare name is looked for where the loader
+    // looks for libraries: the run path of the program that holds this
+    // code, LD_LIBRARY_PATH.
+    const char* named = std::getenv("PICKCHAR_A11Y_MODULE");
+    if (named == nullptr || *named == '\0') {
+        if (void* handle = dlopen(AccessibilityModuleFileName, ModuleFlags)) {
+            return EntryOf(handle, AccessibilityModuleFileName, error);
+        }
+        tried += std::string(", and ") + AccessibilityModuleFileName + " on the program's library path";
+    }
+    error = "the accessibility module was not found (looked for " + tried +
+            "); PICKCHAR_A11Y_MODULE may name its file";
     return nullptr;
 }
 
-// Loads and starts the bridge; true when it runs.
+// What a client that starts listening has missed: the active form, then
+// its focus, as a screen reader would have heard them.
+void TellWhatIsShown() {
+    if (Application == nullptr) return;
+    for (int i = 0; i < Application->FormCount(); ++i) {
+        TCustomForm* form = Application->Forms(i);
+        if (!form->Active()) continue;
+        NotifyAccessible(form->Accessible(), TAccessibleChange::acActivated);
+        NotifyAccessible(form->FocusedControl()->Accessible(), TAccessibleChange::acFocus);
+    }
+}
+
+void StopBridge() {
+    TUnit& unit = Unit();
+    if (unit.Module == nullptr) return;
+    SetAccessibilityBridge(nullptr);
+    RemoveWaitSource(*unit.Module);
+    unit.Module->Stop();
+    unit.Module = nullptr;
+    unit.TakenKeys.clear();
+}
+
+// Loads and starts the bridge; true when it runs. A bridge that runs
+// already moves to the new bus: the accessibility bus went away and a new
+// one came, where the program must register again.
 bool StartBridge(const std::string& address) {
     TUnit& unit = Unit();
+    StopBridge();
     std::string error;
     TAccessibilityModuleEntry entry = LoadModule(error);
     if (entry != nullptr && Application != nullptr) {
@@ -102,6 +152,7 @@ bool StartBridge(const std::string& address) {
         start.ToolkitName = "PickChar";
         // "major.minor", the form clients have been told so far.
         start.ToolkitVersion = std::to_string(PICKCHAR_VERSION_MAJOR) + "." + std::to_string(PICKCHAR_VERSION_MINOR);
+        start.ClientsListening = &TellWhatIsShown;
         unit.Module = entry(start, error);
     }
     if (unit.Module == nullptr) {
@@ -112,14 +163,6 @@ bool StartBridge(const std::string& address) {
     AddWaitSource(*unit.Module);
     SetAccessibilityBridge(unit.Module);
     unit.State = TAccessibilityState::asRunning;
-    // What is on the screen already: the active form and its focus, as a
-    // screen reader would have heard them.
-    for (int i = 0; i < Application->FormCount(); ++i) {
-        TCustomForm* form = Application->Forms(i);
-        if (!form->Active()) continue;
-        NotifyAccessible(form->Accessible(), TAccessibleChange::acActivated);
-        NotifyAccessible(form->FocusedControl()->Accessible(), TAccessibleChange::acFocus);
-    }
     return true;
 }
 
@@ -185,15 +228,26 @@ void StartAccessibility() {
 void StopAccessibility() {
     TUnit& unit = Unit();
     unit.Probe.reset();
-    if (unit.Module != nullptr) {
-        SetAccessibilityBridge(nullptr);
-        RemoveWaitSource(*unit.Module);
-        unit.Module->Stop();
-        unit.Module = nullptr;
-    }
+    StopBridge();
     if (unit.State != TAccessibilityState::asFailed) unit.State = TAccessibilityState::asOff;
 }
 
 TAccessibilityState AccessibilityState() { return Unit().State; }
+
+bool AccessibilityTakesKey(const TNativeKey& native) {
+    TAccessibilityBridge* bridge = AccessibilityBridge();
+    if (bridge == nullptr) return false;
+    const std::optional<TKeyStroke> key = native.Stroke();
+    if (!key) return false;
+    std::vector<std::uint16_t>& taken = Unit().TakenKeys;
+    const auto pressTaken = std::find(taken.begin(), taken.end(), key->Code);
+    // A release whose press was taken goes too, whatever the answer: a
+    // control must not see the release of a key it never saw pressed.
+    const bool releaseOfTaken = !key->Press && pressTaken != taken.end();
+    if (releaseOfTaken) taken.erase(pressTaken);
+    const bool took = bridge->OfferKey(*key);
+    if (took && key->Press && pressTaken == taken.end()) taken.push_back(key->Code);
+    return took || releaseOfTaken;
+}
 
 }  // namespace pickchar

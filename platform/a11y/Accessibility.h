@@ -14,6 +14,8 @@
 //      started later turns the bridge on.
 // The bridge itself is a module (libpickchar-a11y.so) loaded with dlopen
 // once it is wanted; PICKCHAR_A11Y_MODULE names another file for it.
+// While it runs, a screen reader hears every key of the active form before
+// the form handles it, and takes the ones that are its commands.
 
 #include <optional>
 #include <string>
@@ -21,6 +23,8 @@
 #include "platform/core/Export.h"
 
 namespace pickchar {
+
+class TNativeKey;
 
 enum class TAccessibilityRequest : unsigned char {
     arForcedOff,
@@ -53,5 +57,11 @@ PICKCHAR_API void StartAccessibility();
 // Stops the bridge and the asking; Run calls it when its loop ends.
 PICKCHAR_API void StopAccessibility();
 PICKCHAR_API TAccessibilityState AccessibilityState();
+
+// The form calls this with each key before it handles it: true when
+// assistive technology took the key (a screen reader's command; the release
+// of a press it took goes with it), and then the form drops it. Only a test
+// of a pointer while no bridge runs.
+PICKCHAR_API bool AccessibilityTakesKey(const TNativeKey& key);
 
 }  // namespace pickchar

@@ -13,12 +13,16 @@
 namespace pickchar {
 
 struct PICKCHAR_API TAccessibilityModuleStart {
-    static constexpr int CurrentVersion = 1;
+    static constexpr int CurrentVersion = 2;
     int Version = CurrentVersion;
     TAccessible* Root = nullptr;       // the application
     std::string BusAddress;            // the accessibility bus; empty: the bridge looks for it
     std::string ToolkitName;
     std::string ToolkitVersion;
+    // Called from the bridge's Dispatch when a client (a screen reader)
+    // starts listening: the bridge sends nothing before that, so the layer
+    // then tells what the client has missed, the active window and its focus.
+    void (*ClientsListening)() = nullptr;
 };
 
 // The running bridge: the layer's TAccessibilityBridge, and a wait source
@@ -27,7 +31,8 @@ class PICKCHAR_API TAccessibilityModule : public TAccessibilityBridge, public TW
 public:
     // Tells the desktop the windows are gone and lets go of the bus. The
     // object is unusable afterwards; it is never freed, as the bridge's
-    // types live as long as the process.
+    // types live as long as the process. The entry point may start the
+    // bridge again afterwards, on another bus.
     virtual void Stop() = 0;
 };
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace pickchar {
 
@@ -19,11 +21,35 @@ AtkObject* GetRoot() { return Running != nullptr ? Running->Root() : nullptr; }
 const gchar* GetToolkitName() { return ToolkitName.c_str(); }
 const gchar* GetToolkitVersion() { return ToolkitVersion.c_str(); }
 
+// The key listeners, as ATK programs keep them: the ATK-AT-SPI bridge adds
+// its own once a client listens (last of all its listeners) and removes it
+// when the last client goes.
+struct TKeyListener {
+    guint Id;
+    AtkKeySnoopFunc Listen;
+    gpointer Data;
+};
+std::vector<TKeyListener> KeyListeners;
+guint LastKeyListener = 0;
+
+guint AddKeyListener(AtkKeySnoopFunc listen, gpointer data) {
+    if (listen == nullptr) return 0;
+    KeyListeners.push_back(TKeyListener{++LastKeyListener, listen, data});
+    if (Running != nullptr) Running->ClientsListening();
+    return LastKeyListener;
+}
+
+void RemoveKeyListener(guint id) {
+    std::erase_if(KeyListeners, [id](const TKeyListener& l) { return l.Id == id; });
+}
+
 void RegisterUtility() {
     auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = GetRoot;
     util->get_toolkit_name = GetToolkitName;
     util->get_toolkit_version = GetToolkitVersion;
+    util->add_key_event_listener = AddKeyListener;
+    util->remove_key_event_listener = RemoveKeyListener;
     // The class reference is kept: the functions must stay in place.
 }
 
@@ -72,12 +98,20 @@ TAtkBridge* TAtkBridge::Start(const TAccessibilityModuleStart& start, std::strin
     RegisterUtility();
     Running = bridge;
     bridge->FContext = g_main_context_default();
+    bridge->FTellClients = start.ClientsListening;
+    bridge->FClientsListening = false;
     bridge->FRoot = bridge->WrapperFor(start.Root);
     // With the address known, the bridge asks no one for it, which would
-    // block on a bus that does not answer.
+    // block on a bus that does not answer. Without one, and without a
+    // session bus, it may still find the accessibility bus (from
+    // AT_SPI_BUS_ADDRESS or the display's root window), but D-Bus must not
+    // start a session bus of its own to ask: it, and the accessibility bus
+    // it would start, would outlive the program.
+    const bool noSessionBus = start.BusAddress.empty() && std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
     int result = 0;
     {
         const TScopedEnv address("AT_SPI_BUS_ADDRESS", start.BusAddress);
+        const TScopedEnv session("DBUS_SESSION_BUS_ADDRESS", noSessionBus ? "disabled:" : "");
         result = atk_bridge_adaptor_init(nullptr, nullptr);
     }
     if (result != 0) {
@@ -102,50 +136,34 @@ AtkObject* TAtkBridge::ExistingWrapper(TAccessible* object) const {
     return found != FWrappers.end() ? found->second : nullptr;
 }
 
-// Only objects a client may have seen have wrappers; for the others there
-// is nothing to compare with and no one to tell, except that one took the
-// focus, which makes its wrapper.
 void TAtkBridge::Changed(TAccessible& object, TAccessibleChange change) {
-    if (!FRunning) return;
-    AtkObject* wrapper = change == TAccessibleChange::acFocus ? WrapperFor(&object) : ExistingWrapper(&object);
-    if (wrapper == nullptr) return;
-    switch (change) {
-        case TAccessibleChange::acStates:
-            EmitAtkStateChanges(wrapper);
-            break;
-        case TAccessibleChange::acName:
-            EmitAtkNameChange(wrapper);
-            break;
-        case TAccessibleChange::acText:
-            EmitAtkTextChange(wrapper);
-            break;
-        case TAccessibleChange::acSelection:
-            EmitAtkChildStateChanges(wrapper);
-            g_signal_emit_by_name(wrapper, "selection-changed");
-            break;
-        case TAccessibleChange::acChildren:
-            EmitAtkChildrenChange(wrapper);
-            break;
-        case TAccessibleChange::acFocus:
-            // "focused" first, then focus: the order screen readers expect.
-            // The ATK-AT-SPI bridge sends focus: only from ATK's focus
-            // tracker, which ATK has deprecated without a replacement.
-            EmitAtkStateChanges(wrapper);
-            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-            atk_focus_tracker_notify(wrapper);
-            G_GNUC_END_IGNORE_DEPRECATIONS
-            break;
-        case TAccessibleChange::acActivated:
-        case TAccessibleChange::acDeactivated:
-            EmitAtkStateChanges(wrapper);
-            if (ATK_IS_WINDOW(wrapper)) {
-                g_signal_emit_by_name(wrapper, change == TAccessibleChange::acActivated ? "activate" : "deactivate");
-            }
-            break;
+    if (FRunning) FNotices.Add(object, change);
+}
+
+bool TAtkBridge::OfferKey(const TKeyStroke& key) {
+    if (!FRunning || KeyListeners.empty()) return false;
+    // The reader hears what the keys before did before it hears this one.
+    FNotices.Flush();
+    AtkKeyEventStruct event{};
+    event.type = key.Press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+    event.state = key.Modifiers;
+    event.keyval = key.Symbol;
+    event.length = static_cast<gint>(key.Text.size());
+    std::string text = key.Text;
+    event.string = text.data();
+    event.keycode = key.Code;
+    event.timestamp = key.Time;
+    // A listener may remove itself; each hears the key, as in ATK programs.
+    const std::vector<TKeyListener> listeners = KeyListeners;
+    bool taken = false;
+    for (const TKeyListener& l : listeners) {
+        if (l.Listen(&event, l.Data) != 0) taken = true;
     }
+    return taken;
 }
 
 void TAtkBridge::Destroyed(TAccessible& object) {
+    FNotices.Forget(object);
     const auto found = FWrappers.find(&object);
     if (found == FWrappers.end()) return;
     AtkObject* wrapper = found->second;
@@ -158,6 +176,7 @@ void TAtkBridge::Destroyed(TAccessible& object) {
 }
 
 void TAtkBridge::Prepare(std::vector<pollfd>& fds, int& timeoutMs) {
+    if (FRunning) FNotices.Flush();
     FPollCount = 0;
     FAcquired = g_main_context_acquire(FContext) != FALSE;
     if (!FAcquired) return;
@@ -188,6 +207,12 @@ void TAtkBridge::Dispatch(std::span<const pollfd> fds) {
     }
     if (g_main_context_check(FContext, FPriority, FPollFds.data(), FPollCount)) g_main_context_dispatch(FContext);
     ReleaseContext();
+    // Told outside the ATK-AT-SPI bridge's own handlers, now that they have
+    // all returned.
+    if (FClientsListening && FRunning) {
+        FClientsListening = false;
+        if (FTellClients != nullptr) FTellClients();
+    }
 }
 
 void TAtkBridge::ReleaseContext() {
@@ -207,6 +232,7 @@ void TAtkBridge::Stop() {
         g_object_unref(wrapper);
     }
     FWrappers.clear();
+    FNotices.Clear();
     FRoot = nullptr;
     Running = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/a11y/AccessibilityModule.h"
+#include "platform/a11y/AtkNotices.h"
 #include "platform/a11y/AtkWrapper.h"
 
 namespace pickchar {
@@ -25,6 +26,10 @@ public:
     // TAccessibilityBridge
     void Changed(TAccessible& object, TAccessibleChange change) override;
     void Destroyed(TAccessible& object) override;
+    // Through ATK's key listeners, which the ATK-AT-SPI bridge registers
+    // while a client listens: it asks the registry, which asks the screen
+    // reader, and waits for the answer.
+    bool OfferKey(const TKeyStroke& key) override;
     // TWaitSource: one iteration of the GLib main context, in the steps
     // of its own loop: acquire, prepare, query, (the layer polls), check,
     // dispatch, release.
@@ -37,14 +42,19 @@ public:
     AtkObject* ExistingWrapper(TAccessible* object) const override;
 
     AtkObject* Root() const { return FRoot; }
+    // The ATK-AT-SPI bridge registered its listeners: a client listens now.
+    void ClientsListening() { FClientsListening = true; }
 
 private:
     TAtkBridge() = default;
     void ReleaseContext();
 
     std::unordered_map<TAccessible*, AtkObject*> FWrappers;  // one reference each
+    TAtkNotices FNotices{*this};
     AtkObject* FRoot = nullptr;
     bool FRunning = false;
+    void (*FTellClients)() = nullptr;
+    bool FClientsListening = false;  // told after the dispatch that learnt it
     // The iteration between Prepare and Dispatch.
     GMainContext* FContext = nullptr;
     bool FAcquired = false;

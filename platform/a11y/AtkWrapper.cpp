@@ -328,10 +328,13 @@ void InitText(gpointer iface, gpointer) {
 
 // --- AtkValue -------------------------------------------------------------------------------------
 
+// No text: the ATK-AT-SPI bridge asks for it with every read of the
+// current value and never frees it there, so each read would leak a copy.
+// Clients have the text from the text interface and the list's selection.
 void GetValueAndText(AtkValue* value, gdouble* current, gchar** text) {
     TAccessible* core = CoreOf(value);
     if (current != nullptr) *current = core != nullptr ? core->ValueIndex() : 0;
-    if (text != nullptr) *text = g_strdup(core != nullptr ? core->Text().c_str() : "");
+    if (text != nullptr) *text = nullptr;
 }
 
 AtkRange* GetRange(AtkValue* value) {
@@ -460,11 +463,18 @@ void DetachAtkWrapper(AtkObject* wrapper) {
     atk_object_notify_state_change(wrapper, ATK_STATE_DEFUNCT, TRUE);
 }
 
-void EmitAtkStateChanges(AtkObject* wrapper) {
+void EmitAtkStateChanges(AtkObject* wrapper, bool holdFocused) {
     TWrapperData* data = AttachedDataOf(wrapper);
     if (data == nullptr) return;
-    const TAccessibleStates now = data->Core->States();
+    TAccessibleStates now = data->Core->States();
     const TAccessibleStates before = data->States;
+    if (holdFocused) {
+        if (before.Contains(TAccessibleState::asFocused)) {
+            now.Include(TAccessibleState::asFocused);
+        } else {
+            now.Exclude(TAccessibleState::asFocused);
+        }
+    }
     if (now == before) return;
     data->States = now;
     // Losses first, so a reader never sees two focused objects at once.
@@ -477,6 +487,20 @@ void EmitAtkStateChanges(AtkObject* wrapper) {
             if (pair.Second != ATK_STATE_INVALID) atk_object_notify_state_change(wrapper, pair.Second, gained ? TRUE : FALSE);
         }
     }
+}
+
+void EmitAtkFocusGained(AtkObject* wrapper) {
+    TWrapperData* data = AttachedDataOf(wrapper);
+    if (data == nullptr) return;
+    // Its other changes first: a reader reads the object when it hears
+    // "focused", and would read a later change of it once more.
+    EmitAtkStateChanges(wrapper, true);
+    if (!data->Core->States().Contains(TAccessibleState::asFocused)) {
+        EmitAtkStateChanges(wrapper);  // it lost the focus again meanwhile
+        return;
+    }
+    data->States.Include(TAccessibleState::asFocused);
+    atk_object_notify_state_change(wrapper, ATK_STATE_FOCUSED, TRUE);
 }
 
 void EmitAtkNameChange(AtkObject* wrapper) {
@@ -535,3 +559,19 @@ void EmitAtkChildStateChanges(AtkObject* wrapper) {
 }
 
 }  // namespace pickchar
+
+// A client's range goes from the ATK-AT-SPI bridge to ATK as it came, and
+// ATK prints a critical warning for each one that is empty or starts before
+// the text: a client could fill standard error without end. The bridge's
+// library finds this definition before ATK's, as the module that needs it
+// is loaded first (and on its own, RTLD_LOCAL); it checks the range,
+// answers an empty rectangle for a bad one, and does ATK's work for the rest.
+extern "C" __attribute__((visibility("default"))) void atk_text_get_range_extents(AtkText* text, gint start_offset,
+                                                                                  gint end_offset, AtkCoordType coords,
+                                                                                  AtkTextRectangle* rect) {
+    if (rect == nullptr) return;
+    *rect = AtkTextRectangle{0, 0, 0, 0};
+    if (!ATK_IS_TEXT(text) || start_offset < 0 || start_offset >= end_offset) return;
+    AtkTextIface* iface = ATK_TEXT_GET_IFACE(text);
+    if (iface->get_range_extents != nullptr) iface->get_range_extents(text, start_offset, end_offset, coords, rect);
+}

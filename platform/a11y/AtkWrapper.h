@@ -31,7 +31,13 @@ void DetachAtkWrapper(AtkObject* wrapper);
 
 // Compare what the description says now with what was last reported and
 // emit the ATK signals for what differs; nothing when nothing changed.
-void EmitAtkStateChanges(AtkObject* wrapper);
+// `holdFocused` leaves "focused" as it was last reported, for the focus
+// announcement that follows.
+void EmitAtkStateChanges(AtkObject* wrapper, bool holdFocused = false);
+// The object took the focus: its state changes, "focused" among them even
+// when it was last reported so (a window that got the focus back, a wrapper
+// made just now), as screen readers follow the focus by that state.
+void EmitAtkFocusGained(AtkObject* wrapper);
 void EmitAtkNameChange(AtkObject* wrapper);
 void EmitAtkTextChange(AtkObject* wrapper);
 // Children added or removed since the client last listed them.

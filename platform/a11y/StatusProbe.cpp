@@ -299,7 +299,10 @@ void TStatusProbe::HandleMessages() {
                            g_variant_is_of_type(body, G_VARIANT_TYPE("(sss)"))) {
                     const gchar* owner = nullptr;
                     g_variant_get_child(body, 2, "&s", &owner);
-                    if (owner != nullptr && *owner != '\0') AskStatus();
+                    if (owner != nullptr && *owner != '\0') {
+                        FReported = false;
+                        AskStatus();
+                    }
                 }
                 break;
             }
@@ -312,12 +315,11 @@ void TStatusProbe::HandleMessages() {
 }
 
 void TStatusProbe::Decide() {
-    if (FFd < 0 || !FAddress || (!FForced && !FEnabled)) return;
+    if (FFd < 0 || FReported || !FAddress || (!FForced && !FEnabled)) return;
     FDeadline.reset();
     if (!FForced && !*FEnabled) return;  // listening on for a change
-    const std::string address = *FAddress;
-    Close();
-    FOnEnabled(address);
+    FReported = true;
+    FOnEnabled(*FAddress);
 }
 
 }  // namespace pickchar

@@ -5,9 +5,10 @@
 // enough D-Bus for that over its own socket, never blocks and needs no
 // library beyond GIO's message marshalling (loaded with Pango anyway), so
 // asking costs a program with accessibility off next to nothing. It runs
-// as a wait source; with accessibility off it stays connected and listens
+// as a wait source and stays connected: with accessibility off it listens
 // for the properties to change (a screen reader started later), and for
-// the accessibility bus's owner to appear.
+// the accessibility bus's owner to appear; once it has answered, for a new
+// owner (the accessibility bus went away and came back).
 
 #include <chrono>
 #include <functional>
@@ -33,7 +34,8 @@ public:
     // Called once the desktop wants accessibility and GetAddress has
     // answered (when `forced`, once GetAddress has answered, whatever the
     // desktop wants), with the accessibility bus's address (empty when the
-    // desktop did not say). The probe has closed by then.
+    // desktop did not say); called again for each new owner of the bus
+    // launcher's name that answers so, with its bus's address.
     using TOnEnabled = std::function<void(const std::string& address)>;
     // Called when the session bus does not answer or refuses; the probe
     // has closed.
@@ -80,6 +82,7 @@ private:
     std::uint32_t FAddressCall = 0;
     std::optional<bool> FEnabled;
     std::optional<std::string> FAddress;
+    bool FReported = false;  // FOnEnabled ran for the launcher that answers now
     std::optional<std::chrono::steady_clock::time_point> FDeadline;
 };
 

@@ -3,8 +3,11 @@
 #include <errno.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "platform/backend/DeviceScale.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/wayland/WaylandBackend.h"
 #include "platform/backend/x11/X11Backend.h"
 
 namespace pickchar {
@@ -30,17 +33,48 @@ void SetBackend(std::unique_ptr<TBackend> backend) {
 
 bool BackendChosen() { return Current().Chosen; }
 
+std::optional<std::vector<TBackendKind>> BackendsToTry(const char* variable) {
+    const std::string_view name = variable != nullptr ? variable : "";
+    if (name.empty()) return std::vector{TBackendKind::Wayland, TBackendKind::X11};
+    if (name == "wayland") return std::vector{TBackendKind::Wayland};
+    if (name == "x11") return std::vector{TBackendKind::X11};
+    if (name == "headless") return std::vector{TBackendKind::Headless};
+    return std::nullopt;
+}
+
 void ChooseBackend(std::optional<TDeviceScale> scale) {
     if (BackendChosen()) return;
-    std::string error;
-    std::unique_ptr<TBackend> x11 = CreateX11Backend(error, scale);
-    if (x11 == nullptr) {
-        // glibc's name of the program, as it was started.
-        const std::string program = program_invocation_short_name;
-        throw EWindowSystemError(error + "\nTo run without a screen, start the program on a virtual X server: xvfb-run -a " +
-                                 program);
+    const char* variable = std::getenv(BackendVariable);
+    const auto kinds = BackendsToTry(variable);
+    if (!kinds) {
+        throw EWindowSystemError(std::string(BackendVariable) + "='" + variable +
+                                 "' names no backend: it can be wayland, x11 or headless");
     }
-    SetBackend(std::move(x11));
+    std::string errors;
+    for (const TBackendKind kind : *kinds) {
+        std::string error;
+        std::unique_ptr<TBackend> backend;
+        switch (kind) {
+            case TBackendKind::Wayland:
+                backend = CreateWaylandBackend(error, scale);
+                break;
+            case TBackendKind::X11:
+                backend = CreateX11Backend(error, scale);
+                break;
+            case TBackendKind::Headless:
+                backend = std::make_unique<THeadlessBackend>(ChooseDeviceScale(scale, nullptr).Scale);
+                break;
+        }
+        if (backend != nullptr) {
+            SetBackend(std::move(backend));
+            return;
+        }
+        errors += error + "\n";
+    }
+    // glibc's name of the program, as it was started.
+    const std::string program = program_invocation_short_name;
+    throw EWindowSystemError(errors + "To run without a screen, start the program on a virtual X server: xvfb-run -a " +
+                             program);
 }
 
 int WindowDeviceSide(TDeviceScale scale, int logical) {

@@ -2,11 +2,12 @@
 // The one small interface to a window system. A backend makes top-level
 // native windows, turns the window system's input into the calls of
 // TWindowEvents, shows what the forms painted, rings the bell and keeps
-// the program's side of the clipboard. Two
-// implementations: headless (image surfaces, input injected by code) and
-// X11. The headless one is in use until a backend is chosen, so measuring
-// and painting work before that; a program chooses with SetBackend, or
-// Application->Initialize() chooses X11 for it.
+// the program's side of the clipboard. Three implementations: headless
+// (image surfaces, input injected by code), Wayland and X11. The headless
+// one is in use until a backend is chosen, so measuring and painting work
+// before that; a program chooses with SetBackend, or
+// Application->Initialize() chooses for it: Wayland where a compositor
+// answers, else X11.
 
 #include <chrono>
 #include <cstdint>
@@ -14,12 +15,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend/Clipboard.h"
 #include "platform/core/Export.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SysUtils.h"
+#include "platform/backend/KeyStroke.h"
 #include "platform/graphics/Surface.h"
 
 namespace pickchar {
@@ -34,6 +37,9 @@ namespace pickchar {
 class PICKCHAR_API TNativeKey {
 public:
     virtual ~TNativeKey() = default;
+    // The key as assistive technology hears it; nothing for what no key of
+    // the user's made (text an input method commits, a key it hands back).
+    virtual std::optional<TKeyStroke> Stroke() const { return std::nullopt; }
 };
 
 // What a key event means once translated.
@@ -173,6 +179,10 @@ public:
     // headless backend has none, so a loop that waits for it would wait
     // forever.
     virtual bool HasInputSource() const { return true; }
+    // Whether windows are where their bounds say on the screen. On Wayland
+    // the compositor places them and tells no client where: positions are
+    // then relative to each window.
+    virtual bool KnowsWindowPositions() const { return true; }
 
     // The window system's clipboard, text only (UTF-8). Copying makes the
     // program the clipboard's owner: it answers other programs with the
@@ -204,12 +214,24 @@ PICKCHAR_API TBackend& Backend();
 PICKCHAR_API void SetBackend(std::unique_ptr<TBackend> backend);
 // Whether the program has chosen a backend with SetBackend.
 PICKCHAR_API bool BackendChosen();
-// Chooses for a program that has not chosen: the X11 backend on the display
-// that DISPLAY names, its windows at `scale` when given (else as
-// TX11Backend::Open finds it). Raises EWindowSystemError naming that
-// display and saying how to run without one when it cannot be opened.
-// Does nothing once a backend is chosen. Application->Initialize() calls
-// it; a program that has a scale of its own calls it first.
+
+// The environment variable that names the backend, as other toolkits'
+// switches do.
+inline constexpr const char* BackendVariable = "PICKCHAR_BACKEND";
+enum class TBackendKind : std::uint8_t { Wayland, X11, Headless };
+// The backends to try, in order, for PICKCHAR_BACKEND's value (null when
+// unset): Wayland, then X11, unless it names one of wayland, x11 and
+// headless; nullopt when it names none of them.
+PICKCHAR_API std::optional<std::vector<TBackendKind>> BackendsToTry(const char* variable);
+
+// Chooses for a program that has not chosen: the Wayland backend when a
+// Wayland display connects (WAYLAND_DISPLAY, or wayland-0 in
+// XDG_RUNTIME_DIR), else the X11 backend on the display that DISPLAY
+// names, or the one PICKCHAR_BACKEND names; its windows at `scale` when
+// given (else as the backend finds it). Raises EWindowSystemError naming
+// what it tried and saying how to run without a display when none can be
+// had. Does nothing once a backend is chosen. Application->Initialize()
+// calls it; a program that has a scale of its own calls it first.
 PICKCHAR_API void ChooseBackend(std::optional<TDeviceScale> scale = std::nullopt);
 
 }  // namespace pickchar

@@ -16,6 +16,7 @@
 #include "platform/core/Export.h"
 #include "platform/graphics/GraphicsTypes.h"
 #include "platform/core/Set.h"
+#include "platform/backend/KeyStroke.h"
 
 namespace pickchar {
 
@@ -134,6 +135,10 @@ public:
     virtual void Changed(TAccessible& object, TAccessibleChange change) = 0;
     // `object` is being destroyed; no call reaches it afterwards.
     virtual void Destroyed(TAccessible& object) = 0;
+    // A key of the active form, before the form handles it: true when
+    // assistive technology took it (a screen reader's command), and then
+    // no control sees it.
+    virtual bool OfferKey(const TKeyStroke& key) = 0;
 };
 
 // The bridge in use, null while accessibility is off (almost always).

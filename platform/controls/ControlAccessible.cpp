@@ -36,8 +36,9 @@ TRect ScreenRectOf(const TControl& control) {
     // A form's own origin in itself is 0, 0.
     const TPoint origin = control.FormOrigin();
     const TRect inWindow = scale.Edges(Bounds(origin.X, origin.Y, control.Width(), control.Height()));
-    const int left = scale.Edge(form->Left());
-    const int top = scale.Edge(form->Top());
+    const bool placed = Backend().KnowsWindowPositions();
+    const int left = placed ? scale.Edge(form->Left()) : 0;
+    const int top = placed ? scale.Edge(form->Top()) : 0;
     return Rect(SatAdd(left, inWindow.Left), SatAdd(top, inWindow.Top), SatAdd(left, inWindow.Right),
                 SatAdd(top, inWindow.Bottom));
 }

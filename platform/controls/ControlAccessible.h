@@ -24,7 +24,8 @@ class TGroupBox;
 
 // Where a control lies on the screen, in the display's device pixels: its
 // form's position plus its origin in the form, under the window's device
-// scale. The one place where a control's extents are worked out.
+// scale; relative to its window where the window system tells no window's
+// place (Wayland). The one place where a control's extents are worked out.
 PICKCHAR_API TRect ScreenRectOf(const TControl& control);
 
 // Enabled with every parent, and showing: what a control needs before it

@@ -1,7 +1,7 @@
 // TCustomForm's members are split by concern: this file holds its class,
 // life, focus, activation, showing and closing, its window and its
 // messages, with TForm; FormPaint.cpp its painting, FormInput.cpp its
-// keyboard, mouse and input method.
+// keyboard, mouse and input method, FormModal.cpp its modal showing.
 
 #include "platform/controls/Form.h"
 

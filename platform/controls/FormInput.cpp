@@ -1,9 +1,11 @@
 // TCustomForm's input: the events its window queued, keys with their dialog
-// keys and characters, the input method, the mouse. The form's other
-// members are in Form.cpp and FormPaint.cpp.
+// keys and characters, the input method, the mouse; a disabled form's
+// input dropped. The form's other members are in Form.cpp, FormPaint.cpp
+// and FormModal.cpp.
 
 #include "platform/controls/Form.h"
 
+#include "platform/a11y/Accessibility.h"
 #include "platform/controls/Application.h"
 
 namespace pickchar {
@@ -12,6 +14,18 @@ namespace {
 
 // The shift state's items for the buttons held down, by TMouseButton.
 constexpr TShiftStateItem ButtonHeld[] = {ssLeft, ssRight, ssMiddle};
+
+// A screen reader hears every key first and keeps its commands. While it is
+// asked, clients' calls are served, and an action of theirs may even free
+// the form; then nothing of it may be touched.
+bool KeyTakenFirst(const TNativeKey& native, const TCustomForm* form) {
+    if (AccessibilityBridge() == nullptr) return false;
+    if (AccessibilityTakesKey(native)) return true;
+    for (int i = 0; i < Application->FormCount(); ++i) {
+        if (Application->Forms(i) == form) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -70,7 +84,7 @@ void TCustomForm::HandleInput(const TInputEvent& event) {
 // The key is translated now, after everything queued before it has run, so
 // the input method sees it only if the control focused now takes text.
 void TCustomForm::HandleKey(const TNativeKey& native) {
-    if (FWindow == nullptr) return;
+    if (FWindow == nullptr || KeyTakenFirst(native, this)) return;
     const TKeyTranslation key = FWindow->TranslateKey(native);
     switch (key.Kind) {
         case TKeyTranslation::TKind::Down:

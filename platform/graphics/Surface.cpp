@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/core/FileWriter.h"
 #include "platform/core/SysUtils.h"
@@ -189,9 +190,17 @@ void TSurface::BlendMask(int x, int y, const std::uint8_t* alpha, int width, int
 void TSurface::SavePng(const std::string& path) const {
     if (path.empty()) throw Exception("Cannot save the image: no file name given");
     cairo_surface_flush(FSurface);
-    const std::string reason = WriteFileReplacing(path, [this](TFileWriter& out) -> std::string {
+    // The same pixels seen as RGB24: they are opaque, so cairo writes the
+    // same RGB file from them without first reading every pixel to find
+    // that out.
+    const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> opaque(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(FPixels), CAIRO_FORMAT_RGB24, FWidth,
+                                            FHeight, FStride * 4),
+        cairo_surface_destroy);
+    cairo_surface_t* source = cairo_surface_status(opaque.get()) == CAIRO_STATUS_SUCCESS ? opaque.get() : FSurface;
+    const std::string reason = WriteFileReplacing(path, [source](TFileWriter& out) -> std::string {
         const cairo_status_t status = cairo_surface_write_to_png_stream(
-            FSurface,
+            source,
             [](void* closure, const unsigned char* data, unsigned int length) {
                 return static_cast<TFileWriter*>(closure)->Write(data, length) ? CAIRO_STATUS_SUCCESS
                                                                                 : CAIRO_STATUS_WRITE_ERROR;

@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 
 #include "platform/graphics/BoundedCache.h"
+#include "platform/graphics/FontMap.h"
 
 namespace pickchar {
 
@@ -155,6 +157,13 @@ struct TFace {
     // The description as an attribute over any text: how a text is itemized
     // in this face without touching the shared context.
     PangoAttrList* Attributes = nullptr;
+    // The first font of the face's font set, which the metrics come from.
+    PangoFont* Primary = nullptr;
+    // The characters of Primary, where a text that Primary draws whole is
+    // itemized within the face's own font set (FontMap.h): Primary was
+    // chosen for one of the face's families and has the space that a text
+    // of spaces takes. Null otherwise; Primary's pattern owns it.
+    const FcCharSet* OwnFontSet = nullptr;
     TFaceMetrics Metrics;
     TDecorations Lines;
     bool Underline = false;
@@ -164,6 +173,7 @@ struct TFace {
     TFace(const TFace&) = delete;
     TFace& operator=(const TFace&) = delete;
     ~TFace() {
+        if (Primary != nullptr) g_object_unref(Primary);
         if (Attributes != nullptr) pango_attr_list_unref(Attributes);
         if (Description != nullptr) pango_font_description_free(Description);
     }
@@ -479,12 +489,69 @@ void ShapeItem(const std::string& text, PangoItem* item, TBaselineAligner& basel
     pango_item_free(item);
 }
 
+// Whether a font of these characters has every character of `text` (valid
+// UTF-8) that Pango chooses a font for; spaces, controls and variation
+// selectors take the font of their neighbours. Pango's coverage of a
+// fontconfig font is this set; asking Pango would build a coverage for
+// every character.
+bool DrawsAll(const FcCharSet* characters, const std::string& text) {
+    const char* end = text.data() + text.size();
+    for (const char* at = text.data(); at < end; at += g_utf8_skip[static_cast<guchar>(*at)]) {
+        const gunichar c = g_utf8_get_char(at);
+        const GUnicodeType type = g_unichar_type(c);
+        const bool neighbours = type == G_UNICODE_CONTROL || type == G_UNICODE_LINE_SEPARATOR ||
+                                type == G_UNICODE_PARAGRAPH_SEPARATOR ||
+                                (type == G_UNICODE_SPACE_SEPARATOR && c != 0x1680) || (c >= 0xFE00 && c <= 0xFE0F) ||
+                                (c >= 0xE0100 && c <= 0xE01EF);
+        if (!neighbours && !FcCharSetHasChar(characters, c)) return false;
+    }
+    return true;
+}
+
+// The families a face's list asks for: those the list names (a form's
+// name first, then the fallbacks) and the installed face that stands in
+// for the form's name.
+std::vector<std::string> FamiliesOf(std::string_view name, std::string_view list) {
+    std::vector<std::string> families;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        if (comma > start) families.emplace_back(list.substr(start, comma - start));
+        start = comma + 1;
+    }
+    for (const TFontSubstitute& s : TTextEngine::Substitutes()) {
+        if (s.Name == name) families.emplace_back(s.Family);
+    }
+    return families;
+}
+
+// The characters of `font` if fontconfig chose it for one of `families`,
+// else null. Fontconfig ranks fonts by the families asked for before their
+// languages, so such a font begins the face's font set for every language,
+// and a text it draws whole needs no font set of another language.
+const FcCharSet* CharactersIfChosenByFamily(PangoFont* font, const std::vector<std::string>& families) {
+    if (font == nullptr || !PANGO_IS_FC_FONT(font)) return nullptr;
+    FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+    FcCharSet* characters = nullptr;
+    if (FcPatternGetCharSet(pattern, FC_CHARSET, 0, &characters) != FcResultMatch) return nullptr;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        for (const std::string& family : families) {
+            if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) return characters;
+        }
+    }
+    return nullptr;
+}
+
 // `text` is valid UTF-8 without line breaks, as Run makes it.
 std::shared_ptr<const TShapedLine> Shape(const TFace& face, const std::string& text) {
     auto line = std::make_shared<TShapedLine>();
     const int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
     if (length == 0) return line;
-    GList* logical = pango_itemize(face.Context, text.data(), 0, length, face.Attributes, nullptr);
+    GList* logical = nullptr;
+    {
+        const TOwnFontSet own(face.OwnFontSet != nullptr && DrawsAll(face.OwnFontSet, text));
+        logical = pango_itemize(face.Context, text.data(), 0, length, face.Attributes, nullptr);
+    }
     // Left to right on the screen; the list holds the same items. Reordering
     // appends to a list item by item, which takes time quadratic in their
     // number (a megabyte of alternating scripts took most of a minute), and
@@ -559,7 +626,7 @@ struct TTextEngine::TImpl {
     TImpl() {
         RegisterSubstitutes();
         WarnWithoutFonts();
-        FontMap = pango_cairo_font_map_new();
+        FontMap = NewTextFontMap();
         pango_cairo_font_map_set_resolution(reinterpret_cast<PangoCairoFontMap*>(FontMap), Resolution);
         FontOptions = cairo_font_options_create();
         cairo_font_options_set_antialias(FontOptions, CAIRO_ANTIALIAS_GRAY);
@@ -627,16 +694,11 @@ struct TTextEngine::TImpl {
     // Hinting rounds the extents up to whole pixels; a font without
     // underline entries gets Pango's one-pixel defaults. The average width
     // is the font's own (OS/2 xAvgCharWidth), else that of an "x".
-    static TFaceMetrics MetricsOf(PangoContext* context, const PangoFontDescription* description,
-                                  TDecorations* lines = nullptr) {
+    static TFaceMetrics MetricsOf(PangoFont* font, TDecorations* lines = nullptr) {
         TFaceMetrics m;
-        PangoFont* font = pango_context_load_font(context, description);
         if (font == nullptr) return m;
         hb_font_t* hb = pango_font_get_hb_font(font);  // the font's own: no reference taken
-        if (hb == nullptr) {
-            g_object_unref(font);
-            return m;
-        }
+        if (hb == nullptr) return m;
         hb_font_extents_t extents{};
         hb_font_get_h_extents(hb, &extents);
         m.Ascent = CeilPixels(extents.ascender);
@@ -657,7 +719,6 @@ struct TTextEngine::TImpl {
         // Keep the underline inside the line.
         m.UnderlineOffset = std::max(0, std::min(m.UnderlineOffset, m.Descent - m.UnderlineThickness));
         m.AveCharWidth = std::max(1, Pixels(AverageAdvance(hb)));
-        g_object_unref(font);
         return m;
     }
 
@@ -680,7 +741,10 @@ struct TTextEngine::TImpl {
         if (height < 0) return static_cast<int>(h);
         auto cell = [&](long long em) {
             pango_font_description_set_absolute_size(description, static_cast<double>(em * PANGO_SCALE));
-            return MetricsOf(context, description).Height;
+            PangoFont* font = pango_context_load_font(context, description);
+            const int cellHeight = MetricsOf(font).Height;
+            if (font != nullptr) g_object_unref(font);
+            return cellHeight;
         };
         const int reference = cell(h);
         long long em = reference > 0 ? (h * h + reference / 2) / reference : h;
@@ -712,7 +776,10 @@ struct TTextEngine::TImpl {
                                                                                                 : PANGO_STYLE_NORMAL);
         const int em = EmPixels(key.Height, context, face->Description);
         pango_font_description_set_absolute_size(face->Description, static_cast<double>(em * PANGO_SCALE));
-        face->Metrics = MetricsOf(context, face->Description, &face->Lines);
+        face->Primary = pango_context_load_font(context, face->Description);
+        face->Metrics = MetricsOf(face->Primary, &face->Lines);
+        const FcCharSet* characters = CharactersIfChosenByFamily(face->Primary, FamiliesOf(key.Name, family));
+        if (characters != nullptr && FcCharSetHasChar(characters, ' ')) face->OwnFontSet = characters;
         face->Context = context;
         face->Attributes = pango_attr_list_new();
         pango_attr_list_insert(face->Attributes, pango_attr_font_desc_new(face->Description));

@@ -10,6 +10,13 @@
       uses the actions and the selection as a screen reader would, and
       checks REPORTS (the demo's --echo-report output) for the OnClick each
       one fires; then calls with bad indexes
+  a11y_client.py wayland REPORTS
+      reads the tree of the demo on a Wayland compositor, where no client
+      learns where its windows are: the extents are relative to the window
+      in every coordinate type; then runs PickChar1's action and checks
+      REPORTS for its OnClick and the box's new text
+  a11y_client.py reappears
+      waits until the demo is on the accessibility bus again, with its form
   a11y_client.py defunct CONTROL
       holds the controls of the a11y_defunct probe, has it free them by
       writing "free" to CONTROL (its standard input), and checks that they
@@ -219,8 +226,8 @@ def session(window, reports):
     expect(step + ": PickChar1's extents in the window", (inner.x, inner.y), (4, 16))
 
     pyatspi.Registry.registerEventListener(
-        listen, "object:state-changed", "focus:", "object:selection-changed", "object:text-changed",
-        "object:property-change:accessible-value", "window:activate")
+        listen, "object:state-changed", "focus:", "object:selection-changed", "object:active-descendant-changed",
+        "object:text-changed", "object:property-change:accessible-value", "window:activate")
     pump(0.3)
 
     step = "Space on PickChar1"
@@ -228,7 +235,7 @@ def session(window, reports):
     start = len(reports_since(reports, 0))
     xdotool("key", "--window", window, "space")
     wanted = [("object:state-changed:selected", "list item", "1 : Yes", 1),
-              ("object:selection-changed", "list", "", 0),
+              ("object:active-descendant-changed", "combo box", "PickChar1", 1),
               ("object:property-change:accessible-value", "combo box", "PickChar1", 0),
               ("object:state-changed:checked", "combo box", "PickChar1", 1)]
     wait_for(step, lambda: subsequence(wanted, EVENTS))
@@ -277,6 +284,12 @@ def session(window, reports):
         fail(step, "isChildSelected(-3) is true")
     expect(step + ": text past the end", pick1.queryText().getText(2, 100), "s")
     expect(step + ": a reversed range", pick1.queryText().getText(3, 1), "")
+    # ATK would print a critical warning for each, the program's standard
+    # error growing with every call (the test checks it stays clean).
+    for start, end in ((-1, 5), (2, 2), (3, 1)) * 20:
+        box = tuple(pick1.queryText().getRangeExtents(start, end, pyatspi.DESKTOP_COORDS))
+        if box != (0, 0, 0, 0):
+            fail(step, f"the bad range {start}, {end} has extents {box}")
     # The ATK-AT-SPI bridge answers DoAction before running the action, so
     # a refusal shows only as nothing happening.
     start = len(reports_since(reports, 0))
@@ -286,6 +299,15 @@ def session(window, reports):
     expect(step + ": actions that do not exist report nothing", reports_since(reports, start), "")
     expect(step + ": the program still answers", text_of(pick1), "Yes")
     print("PASS: the tree, the events of keys, the actions, the selection and bad indexes")
+
+
+def reappears():
+    global pyatspi
+    import pyatspi as module
+    pyatspi = module
+    app = find_application("pickchar-demo", seconds=20)
+    expect("the program on the new bus", app.getChildAtIndex(0).name, "MainForm")
+    print("PASS: the program registered on the new accessibility bus")
 
 
 def defunct(control):
@@ -330,11 +352,37 @@ def defunct(control):
     print("PASS: freed controls answer as defunct and the program goes on")
 
 
+def wayland(reports):
+    global pyatspi
+    import pyatspi as module
+    pyatspi = module
+    app = find_application("pickchar-demo")
+    step = "on Wayland"
+    frame = app.getChildAtIndex(0)
+    expect(step + ": frame", (frame.getRoleName(), frame.name), ("frame", "MainForm"))
+    wait_for(step + ": the frame becomes active", lambda: "active" in states(frame))
+    pick1 = frame.getChildAtIndex(0)
+    expect(step + ": the first control", (pick1.getRoleName(), pick1.name), ("combo box", "PickChar1"))
+    frame_box = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    expect(step + ": the frame's extents", (frame_box.x, frame_box.y, frame_box.width, frame_box.height),
+           (0, 0, 200, 375))
+    for coords, name in ((pyatspi.DESKTOP_COORDS, "the desktop's"), (pyatspi.WINDOW_COORDS, "the window's")):
+        box = pick1.queryComponent().getExtents(coords)
+        expect(f"{step}: PickChar1's extents in {name} coordinates", (box.x, box.y), (4, 16))
+    run_action(step + ": PickChar1's action", pick1, reports, "PickChar1")
+    wait_for(step + ": PickChar1's text after its action", lambda: text_of(pick1) == "Yes")
+    print("PASS: on Wayland the tree is there, its extents relative to the window, and actions run")
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "offcheck":
         offcheck(sys.argv[2], int(sys.argv[3]))
+    elif len(sys.argv) == 2 and sys.argv[1] == "reappears":
+        reappears()
     elif len(sys.argv) == 3 and sys.argv[1] == "defunct":
         defunct(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "wayland":
+        wayland(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "session":
         session(sys.argv[2], sys.argv[3])
     else:

@@ -16,6 +16,11 @@
   demo_check.py count OUT
       Prints how many complete reports OUT holds.
 
+  demo_check.py hint IMAGE [SCALE]
+      Prints "LEFT TOP RIGHT BOTTOM" of the hint window's fill (clInfoBk,
+      FFFFE1) in a picture of the main form, logical pixels; exits 1 when
+      the picture shows none.
+
   demo_check.py boxes IMAGE [SCALE]
       Finds the sunken boxes in a picture of the main form and prints, for
       PickChar1, PickChar2 and CheckBox1, "NAME LEFT TOP RIGHT BOTTOM"
@@ -255,6 +260,20 @@ def check_boxes(path, scale=1):
     return 0
 
 
+INFO_BK = 0xFFFFE1
+
+
+def find_hint(path, scale=1):
+    img = Image(path, scale)
+    spots = [(x, y) for y in range(img.height) for x in range(img.width) if img.at(x, y) == INFO_BK]
+    if not spots:
+        print("no hint window (no pixel of %06X) in %s" % (INFO_BK, path), file=sys.stderr)
+        return 1
+    xs, ys = [x for x, _ in spots], [y for _, y in spots]
+    print(min(xs), min(ys), max(xs) + 1, max(ys) + 1)
+    return 0
+
+
 def main(argv):
     if 4 <= len(argv) <= 6 and argv[0] == "reports":
         seconds = float(argv[4]) if len(argv) > 4 else 5.0
@@ -263,6 +282,8 @@ def main(argv):
     if len(argv) == 2 and argv[0] == "count":
         print(len(read_reports(argv[1])))
         return 0
+    if len(argv) in (2, 3) and argv[0] == "hint":
+        return find_hint(argv[1], int(argv[2]) if len(argv) == 3 else 1)
     if len(argv) in (2, 3) and argv[0] == "boxes":
         return check_boxes(argv[1], int(argv[2]) if len(argv) == 3 else 1)
     print(__doc__, file=sys.stderr)

@@ -4,7 +4,8 @@
 # run_*.sh scripts, never run.
 #
 #   e2e_init [SECONDS]             work directory $E2E_TMP, the cleanup trap, and a
-#                                  watchdog that ends the script after SECONDS (25)
+#                                  watchdog that ends the script after SECONDS (25);
+#                                  no Wayland display of the machine's stays in view
 #   e2e_begin SECONDS TARGET USAGE ARG...
 #                                  the start of a test of one built program, whose
 #                                  ARGs are PROGRAM HELPER_DIR (more only when USAGE
@@ -57,7 +58,14 @@
 #                                  launcher on it, accessibility off; exports
 #                                  DBUS_SESSION_BUS_ADDRESS, sets E2E_A11Y_ADDRESS
 #                                  and E2E_A11Y_BUS_PID (the accessibility bus)
+#   e2e_start_a11y_launcher        a new accessibility bus launcher on that session bus
+#                                  (after the last one's bus went away), as above
 #   e2e_a11y_enable                sets org.a11y.Status IsEnabled, as a screen reader does
+#   e2e_mark_helpers VAR           exports VAR=<the test's pid> for what starts from now
+#                                  on, and has the cleanup stop by pid every process whose
+#                                  environment holds it: what the programs the test started
+#                                  start in turn (Orca's helpers, the buses' services)
+#   e2e_marked_pids VAR            prints the pids of the processes that hold that mark
 #
 # The helper programs are found in $PICKCHAR_E2E_BIN, which ctest sets.
 
@@ -67,6 +75,7 @@ E2E_GROUPS=()
 E2E_XVFB_PID=""
 E2E_WATCHDOG_PID=""
 E2E_BELLS=""
+E2E_MARKS=()
 
 e2e_stop_spawned() {
   local pid
@@ -79,8 +88,9 @@ e2e_stop_spawned() {
 }
 
 e2e_cleanup() {
-  local status=$? pid
+  local status=$? pid mark
   trap - EXIT INT TERM
+  for mark in "${E2E_MARKS[@]}"; do e2e_stop_marked "$mark"; done
   e2e_stop_spawned
   for pid in "${E2E_PIDS[@]}" $E2E_XVFB_PID; do
     local i
@@ -98,6 +108,14 @@ e2e_cleanup() {
 e2e_init() {
   local budget=${1:-25}
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/pickchar-e2e.XXXXXX")
+  # Only the display a test starts is used: the machine's Wayland compositor
+  # (WAYLAND_DISPLAY, or wayland-0 in XDG_RUNTIME_DIR) would be chosen before
+  # the X server of DISPLAY, and PICKCHAR_BACKEND before both.
+  unset WAYLAND_DISPLAY WAYLAND_SOCKET PICKCHAR_BACKEND
+  if [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  fi
   trap e2e_cleanup EXIT
   trap 'e2e_fail "stopped by SIGTERM (the watchdog or ctest)"' TERM
   trap 'e2e_fail "interrupted"' INT
@@ -417,6 +435,11 @@ e2e_start_a11y_buses() {
   export GSETTINGS_BACKEND=memory XDG_RUNTIME_DIR="$E2E_TMP/runtime"
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   e2e_start_session_bus
+  e2e_start_a11y_launcher
+}
+
+e2e_start_a11y_launcher() {
+  local launcher=/usr/libexec/at-spi-bus-launcher i
   e2e_spawn launcher "$launcher" --launch-immediately
   local launcher_pid=$E2E_PID owned=""
   # Asked for before the launcher owns its name, the session bus would
@@ -450,4 +473,42 @@ e2e_start_a11y_buses() {
 e2e_a11y_enable() {
   e2e_a11y_call org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
     >/dev/null || e2e_fail "could not turn accessibility on"
+}
+
+e2e_mark_helpers() {
+  export "$1=$$"
+  E2E_MARKS+=("$1=$$")
+}
+
+# The processes whose environment holds $1 (VAR=VALUE); the test's own
+# shell never does, as it exported the variable after it started, nor does
+# the grep that looks, which runs without it. Zombies do not count: an init
+# that never reaps them keeps them for good.
+e2e_marked() {
+  local f pid stat state rest
+  while IFS= read -r f; do
+    pid=${f#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = $$ ] && continue
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    read -r state rest <<<"${stat##*) }"
+    [ "$state" != Z ] && echo "$pid"
+  done < <(env -u "${1%%=*}" grep -lzxF -- "$1" /proc/[0-9]*/environ 2>/dev/null)
+  return 0
+}
+
+e2e_marked_pids() {
+  e2e_marked "$1=$$"
+}
+
+e2e_stop_marked() {
+  local pids=() i
+  mapfile -t pids < <(e2e_marked "$1")
+  [ ${#pids[@]} -eq 0 ] && return 0
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  for i in $(seq 40); do
+    [ -z "$(e2e_marked "$1")" ] && return 0
+    sleep 0.05
+  done
+  kill -KILL "${pids[@]}" 2>/dev/null || true
 }

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The demonstration program as a screen reader meets it, on a private Xvfb
 # and a private session bus with the accessibility bus launcher:
+#   0. accessibility forced on without a session bus: the program says once
+#      that there is no accessibility bus, and starts no session bus and no
+#      accessibility bus of its own that would outlive it;
 #   1. accessibility off (the launcher runs, IsEnabled is false): the
 #      program neither loads the bridge nor joins the accessibility bus;
 #   2. accessibility on: a client (Debian's python3-pyatspi) checks the
@@ -11,7 +14,9 @@
 #      freed while a client holds them (tests/e2e/a11y_defunct) answer as
 #      defunct;
 #   3. the accessibility bus is lost mid-run: the program goes on as
-#      before, idle, and ends with status 0 on WM_DELETE_WINDOW.
+#      before; when a new one comes it registers there again; it stays idle
+#      and ends with status 0 on WM_DELETE_WINDOW; a client's bad text
+#      ranges never reached ATK's own checks, which write to standard error.
 #
 #   run_accessibility.sh DEMO HELPER_DIR
 set -euo pipefail
@@ -26,6 +31,23 @@ e2e_require Xvfb xdotool timeout
 "$python" -c 'import pyatspi' 2>/dev/null || e2e_fail "$python cannot import pyatspi (Debian package python3-pyatspi)"
 
 e2e_start_xvfb
+# What the programs start carries this mark, so what they leave is found.
+e2e_mark_helpers PICKCHAR_E2E_ACCESSIBILITY
+
+# --- 0. Forced on without a session bus ------------------------------------------
+mkdir -m 700 "$E2E_TMP/no-bus"
+e2e_spawn forced env -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS XDG_RUNTIME_DIR="$E2E_TMP/no-bus" \
+  PICKCHAR_ACCESSIBILITY=1 "$demo"
+forced_pid=$E2E_PID
+id=$(e2e_wait_visible_window '^MainForm$' 20) || e2e_fail "forced on: no window titled MainForm appeared"
+e2e_wait_line "$E2E_TMP/forced.err" 'accessibility' 10 >/dev/null ||
+  e2e_fail "forced on without a bus: the program did not say that accessibility failed"
+e2e_close_window "$id"
+e2e_wait_exit "$forced_pid" 10 || e2e_fail "forced on: the program did not end"
+[ "$E2E_STATUS" -eq 0 ] || e2e_fail "forced on: exit status $E2E_STATUS"
+[ "$(wc -l <"$E2E_TMP/forced.err")" -eq 1 ] || e2e_fail "forced on: more than one line on standard error"
+left=$(e2e_marked_pids PICKCHAR_E2E_ACCESSIBILITY)
+[ -z "$left" ] || e2e_fail "forced on: the program left these running: $(ps -o pid=,args= -p "${left//$'\n'/,}")"
 
 e2e_start_a11y_buses
 address=$E2E_A11Y_ADDRESS
@@ -89,6 +111,11 @@ kill -TERM "$bus_pid"
 for i in $(seq 40); do kill -0 "$bus_pid" 2>/dev/null || break; sleep 0.05; done
 sleep 0.3
 kill -0 "$demo_pid" 2>/dev/null || e2e_fail "the program ended when the accessibility bus went away"
+# A new bus, as when the desktop starts its launcher again: the program is
+# found there.
+e2e_start_a11y_launcher
+e2e_a11y_enable
+timeout 30 "$python" "$client" reappears || e2e_fail "the program did not register on the new accessibility bus (above)"
 e2e_xdo windowfocus --sync "$id" || e2e_fail "the demo's window did not take the focus back"
 e2e_wait_focus "$id" || e2e_fail "the demo's window did not take the focus back"
 # The client's action left the focus on PickChar1.
@@ -109,4 +136,6 @@ t1=$(cpu)
 e2e_close_window "$id"
 e2e_wait_exit "$demo_pid" 10 || e2e_fail "the program did not end on WM_DELETE_WINDOW"
 [ "$E2E_STATUS" -eq 0 ] || e2e_fail "exit status $E2E_STATUS after the accessibility bus was lost"
-echo "PASS: accessibility off and on, events, actions, bad input, a dying client and a lost bus"
+! grep -q 'CRITICAL' "$E2E_TMP/demo-on.err" ||
+  e2e_fail "a client's calls reached ATK's checks: $(grep -m 3 CRITICAL "$E2E_TMP/demo-on.err")"
+echo "PASS: forced on without a bus, off and on, events, actions, bad input, a dying client, a lost bus and a new one"

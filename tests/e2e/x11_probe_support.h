@@ -1,22 +1,16 @@
 #pragma once
-// What the probe programs on the X11 backend share: the lines they print,
-// which the scripts driving them wait for, and their start.
+// What the probe programs on the X11 backend share: the lines they print
+// (Say, from probe_form.h), which the scripts driving them wait for, and
+// their start.
 
 #include <cstdio>
 #include <string>
 
-#include "platform/controls/Forms.h"
 #include "platform/backend/x11/X11Backend.h"
+#include "platform/controls/Forms.h"
+#include "probe_form.h"
 
 namespace pickchar::probe {
-
-// One line on standard output, flushed at once: the script reads it while
-// the program goes on.
-inline void Say(const std::string& line) {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 // "<what> 0x<window id>": the form's X window, for the script's xdotool.
 inline std::string WindowLine(const char* what, const TCustomForm& form) {

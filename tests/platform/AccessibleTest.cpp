@@ -331,3 +331,91 @@ TEST_F(AccessibleTreeTest, AFreedControlIsToldAsDestroyedAndLeavesItsParent) {
 
 }  // namespace
 }  // namespace pickchar
+
+// --- Keys for the screen reader --------------------------------------------------------
+
+namespace pickchar {
+namespace {
+
+// A screen reader hears each key, press and release, before the form does.
+TEST_F(AccessibleTreeTest, EveryKeyIsOfferedBeforeTheFormHandlesIt) {
+    TRecordingBridge bridge;
+    std::vector<std::string> order;
+    bridge.Takes = [&](const TKeyStroke& key) {
+        order.push_back(std::string(key.Press ? "offered " : "offered release ") + key.Text);
+        return false;
+    };
+    first->SetOnKeyDown([&](TObject*, TWord&, TShiftState) { order.push_back("OnKeyDown"); });
+    first->SetOnKeyUp([&](TObject*, TWord&, TShiftState) { order.push_back("OnKeyUp"); });
+    driver->Key(VK_SPACE);
+    EXPECT_THAT(order, ElementsAre("offered space", "OnKeyDown", "offered release space", "OnKeyUp"));
+    EXPECT_TRUE(first->Checked());
+    EXPECT_EQ(clicks, 1);
+}
+
+// As X names them, which the registry and the screen reader use.
+TEST_F(AccessibleTreeTest, KeysAreOfferedByTheirSymbolsCodesModifiersAndText) {
+    TRecordingBridge bridge;
+    struct TCase {
+        TWord Key;
+        TShiftState Shift;
+        std::uint32_t Symbol;
+        std::uint32_t Modifiers;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {VK_SPACE, {}, 0x20, 0, "space"},           {'Y', {}, 'y', 0, "y"},
+        {'Y', {ssShift}, 'Y', 1, "Y"},              {'5', {}, '5', 0, "5"},
+        {VK_TAB, {}, 0xFF09, 0, "Tab"},             {VK_TAB, {ssShift}, 0xFE20, 1, "ISO_Left_Tab"},
+        {VK_RETURN, {}, 0xFF0D, 0, "Return"},       {'D', {ssAlt}, 'd', 8, "d"},
+        {VK_LEFT, {ssCtrl}, 0xFF51, 4, "Left"},
+    };
+    for (const TCase& c : cases) {
+        bridge.Keys.clear();
+        driver->Key(c.Key, c.Shift);
+        ASSERT_EQ(bridge.Keys.size(), 2U) << c.Text;
+        for (const TKeyStroke& k : bridge.Keys) {
+            EXPECT_EQ(k.Symbol, c.Symbol) << c.Text;
+            EXPECT_EQ(k.Modifiers, c.Modifiers) << c.Text;
+            EXPECT_EQ(k.Text, c.Text);
+            EXPECT_EQ(k.Code, bridge.Keys[0].Code) << c.Text << ": a release has its press's code";
+        }
+        EXPECT_TRUE(bridge.Keys[0].Press) << c.Text;
+        EXPECT_FALSE(bridge.Keys[1].Press) << c.Text;
+    }
+}
+
+// A key the screen reader takes (one of its commands) goes no further: no
+// control sees it, nor the release of its press, which the reader hears.
+TEST_F(AccessibleTreeTest, AKeyTheScreenReaderTakesGoesNoFurther) {
+    TRecordingBridge bridge;
+    bridge.Takes = [](const TKeyStroke& key) { return key.Press && key.Text == "space"; };
+    int keyEvents = 0;
+    first->SetOnKeyDown([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
+    first->SetOnKeyUp([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
+    driver->Key(VK_SPACE);
+    EXPECT_EQ(keyEvents, 0);
+    EXPECT_FALSE(first->Checked());
+    EXPECT_EQ(clicks, 0);
+    ASSERT_EQ(bridge.Keys.size(), 2U);
+    EXPECT_FALSE(bridge.Keys[1].Press);
+    // The next key is the form's again.
+    driver->Key(VK_TAB);
+    EXPECT_TRUE(second->Focused());
+}
+
+// While the screen reader is asked, clients' calls are served; one that
+// frees the form leaves a key the form must not touch.
+TEST_F(AccessibleTreeTest, AFormFreedWhileItsKeyIsOfferedIsLeftAlone) {
+    TRecordingBridge bridge;
+    bridge.Takes = [&](const TKeyStroke&) {
+        form.reset();
+        return false;
+    };
+    driver->KeyDown(VK_SPACE);
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(bridge.Keys.size(), 1U);
+}
+
+}  // namespace
+}  // namespace pickchar

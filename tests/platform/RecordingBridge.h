@@ -1,8 +1,10 @@
 #pragma once
 // A stand-in for the accessibility bridge that records what the layer
 // tells it, as "Name change" lines, so tests can check which notices go out
-// and in which order without a bus.
+// and in which order without a bus; and the keys offered to it, taking
+// those a test names as a screen reader takes its commands.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,10 +31,16 @@ public:
         Log.push_back((known != FNames.end() ? known->second : std::string("?")) + " destroyed");
         if (known != FNames.end()) FNames.erase(known);
     }
+    bool OfferKey(const TKeyStroke& key) override {
+        Keys.push_back(key);
+        return Takes && Takes(key);
+    }
     // Makes the destruction of `object` show under its name.
     void Know(TAccessible& object) { Remember(object); }
 
     std::vector<std::string> Log;
+    std::vector<TKeyStroke> Keys;
+    std::function<bool(const TKeyStroke&)> Takes;
 
 private:
     std::string Remember(TAccessible& object) {

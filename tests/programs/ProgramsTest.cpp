@@ -96,9 +96,12 @@ struct TCase {
     std::vector<std::string> Says;  // each on standard error, once
 };
 
-// Without DISPLAY nothing may reach an X server, and an LC_* of the caller
-// would win over LANG.
-const std::vector<std::string> Plain{"-DISPLAY", "-LC_ALL", "-LC_MESSAGES", "-LC_TIME", "-LANGUAGE"};
+// Without DISPLAY nothing may reach an X server, nor without WAYLAND_DISPLAY
+// and XDG_RUNTIME_DIR (where wayland-0 would be looked for) a Wayland
+// compositor; and an LC_* of the caller would win over LANG.
+const std::vector<std::string> Plain{"-DISPLAY",      "-WAYLAND_DISPLAY", "-WAYLAND_SOCKET", "-XDG_RUNTIME_DIR",
+                                     "-PICKCHAR_BACKEND", "-LC_ALL",     "-LC_MESSAGES",    "-LC_TIME",
+                                     "-LANGUAGE"};
 
 std::vector<std::string> With(std::vector<std::string> more) {
     std::vector<std::string> env = Plain;
@@ -110,11 +113,24 @@ TEST_F(ProgramsTest, FailuresEndWithTheirMessageAndStatus) {
     const std::string zero = std::string("exit_probe: before") + '\0' + "after\n";
     const TCase cases[] = {
         // The README's program never chooses a backend: Initialize looks
-        // for a display and says which one it tried and what to do instead.
+        // for a Wayland display, then an X one, says which ones it tried
+        // and what to do instead.
         {{READMEPROG}, Plain, 1,
-         {"readme_program: Cannot open the X display: DISPLAY is not set",
+         {"readme_program: Cannot connect to a Wayland display: WAYLAND_DISPLAY and XDG_RUNTIME_DIR are not set\n"
+          "Cannot open the X display: DISPLAY is not set",
           "start the program on a virtual X server: xvfb-run -a readme_program"}},
-        {{READMEPROG}, With({"DISPLAY=:59999"}), 1, {"readme_program: Cannot open the X display ':59999'"}},
+        {{READMEPROG}, With({"DISPLAY=:59999", "WAYLAND_DISPLAY=wayland-59999", "XDG_RUNTIME_DIR=" + fs::temp_directory_path().string()}), 1,
+         {"readme_program: Cannot connect to the Wayland display 'wayland-59999': there is no ",
+          "Cannot open the X display ':59999'"}},
+        // PICKCHAR_BACKEND tries only the one it names.
+        {{READMEPROG}, With({"PICKCHAR_BACKEND=x11"}), 1, {"readme_program: Cannot open the X display: DISPLAY is not set"}},
+        {{READMEPROG}, With({"PICKCHAR_BACKEND=wayland", "DISPLAY=:59999"}), 1,
+         {"readme_program: Cannot connect to a Wayland display: WAYLAND_DISPLAY and XDG_RUNTIME_DIR are not set\n"
+          "To run without a screen"}},
+        {{READMEPROG}, With({"PICKCHAR_BACKEND=headless"}), 1,
+         {"readme_program: The message loop has nothing to wait for: the headless backend has no input source"}},
+        {{READMEPROG}, With({"PICKCHAR_BACKEND=gtk"}), 1,
+         {"readme_program: PICKCHAR_BACKEND='gtk' names no backend: it can be wayland, x11 or headless\n"}},
         {{EXITPROBE, "misnamed-resource"}, Plain, 1,
          {"exit_probe: No form resource for class TAskFrm: ", "'object Name: TAskFrm'", "; it has resources for TAskForm (AskForm.dfm)"}},
         {{EXITPROBE, "bad-method"}, Plain, 1,

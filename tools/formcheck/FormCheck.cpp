@@ -135,7 +135,8 @@ std::string EmbeddingSource(const std::vector<TResource>& resources) {
     std::string out = "// Generated from " + names + " by pickchar-formcheck; do not edit.\n"
                       "#include <string_view>\n\n#include \"platform/core/Reader.h\"\n\nnamespace {\n";
     for (const TResource& r : resources) {
-        const std::string id = "k" + CIdentifier(BaseName(r.Path));
+        std::string id = "k";  // appended, not "k" + ..., which GCC 12 takes for an overlapping copy
+        id += CIdentifier(BaseName(r.Path));
         out += "\n// One byte more than the file, so the bytes end in a zero.\nconst unsigned char " + id + "[] = {";
         constexpr std::string_view hex = "0123456789abcdef";
         for (std::size_t i = 0; i < r.Text.size(); ++i) {

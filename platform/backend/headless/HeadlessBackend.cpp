@@ -18,6 +18,60 @@ std::shared_ptr<const THeadlessKey> THeadlessKey::Make(TKeyTranslation::TKind ki
     return std::make_shared<const THeadlessKey>(std::move(meaning));
 }
 
+namespace {
+
+struct TNamedKey {
+    TWord Key;
+    std::uint32_t Symbol;
+    const char* Name;
+};
+
+// The X symbols of the keys that type no graphic character.
+constexpr TNamedKey NamedKeys[] = {
+    {VK_SPACE, 0x0020, "space"},      {VK_TAB, 0xFF09, "Tab"},       {VK_RETURN, 0xFF0D, "Return"},
+    {VK_ESCAPE, 0xFF1B, "Escape"},    {VK_BACK, 0xFF08, "BackSpace"}, {VK_DELETE, 0xFFFF, "Delete"},
+    {VK_INSERT, 0xFF63, "Insert"},    {VK_HOME, 0xFF50, "Home"},      {VK_END, 0xFF57, "End"},
+    {VK_PRIOR, 0xFF55, "Prior"},      {VK_NEXT, 0xFF56, "Next"},      {VK_LEFT, 0xFF51, "Left"},
+    {VK_UP, 0xFF52, "Up"},            {VK_RIGHT, 0xFF53, "Right"},    {VK_DOWN, 0xFF54, "Down"},
+    {VK_SHIFT, 0xFFE1, "Shift_L"},    {VK_CONTROL, 0xFFE3, "Control_L"}, {VK_MENU, 0xFFE9, "Alt_L"},
+};
+
+}  // namespace
+
+std::optional<TKeyStroke> THeadlessKey::Stroke() const {
+    if (Meaning.Kind != TKeyTranslation::TKind::Down && Meaning.Kind != TKeyTranslation::TKind::Up) return std::nullopt;
+    TKeyStroke stroke;
+    stroke.Press = Meaning.Kind == TKeyTranslation::TKind::Down;
+    stroke.Code = Meaning.Key;
+    if (Meaning.Shift.Contains(ssShift)) stroke.Modifiers |= 0x1;
+    if (Meaning.Shift.Contains(ssCtrl)) stroke.Modifiers |= 0x4;
+    if (Meaning.Shift.Contains(ssAlt)) stroke.Modifiers |= 0x8;
+    for (const TNamedKey& named : NamedKeys) {
+        if (named.Key != Meaning.Key) continue;
+        // X names Shift+Tab a key of its own.
+        const bool backTab = named.Key == VK_TAB && Meaning.Shift.Contains(ssShift);
+        stroke.Symbol = backTab ? 0xFE20 : named.Symbol;
+        stroke.Text = backTab ? "ISO_Left_Tab" : named.Name;
+        return stroke;
+    }
+    // Letters and digits as the keyboard types them; any other key by the
+    // character it typed.
+    char32_t c = 0;
+    if (Meaning.Key >= 'A' && Meaning.Key <= 'Z') {
+        c = Meaning.Shift.Contains(ssShift) ? Meaning.Key : Meaning.Key + 32;
+    } else if (Meaning.Key >= '0' && Meaning.Key <= '9' && !Meaning.Shift.Contains(ssShift)) {
+        c = Meaning.Key;
+    } else if (!Meaning.Chars.empty()) {
+        std::size_t at = 0;
+        c = NextTypedChar(Meaning.Chars, at);
+    }
+    if (c != 0) {
+        stroke.Symbol = c < 0x100 ? static_cast<std::uint32_t>(c) : 0x01000000 | static_cast<std::uint32_t>(c);
+        stroke.Text = TypedCharBytes(c);
+    }
+    return stroke;
+}
+
 // --- THeadlessWindow ----------------------------------------------------------
 
 THeadlessWindow::THeadlessWindow(THeadlessBackend& backend, const TNativeWindowParams& params,

@@ -25,6 +25,9 @@ public:
     explicit THeadlessKey(TKeyTranslation meaning) : Meaning(std::move(meaning)) {}
     static std::shared_ptr<const THeadlessKey> Make(TKeyTranslation::TKind kind, TWord key, TShiftState shift,
                                                     std::string chars = {});
+    // As X would name the key; the virtual key stands for the hardware
+    // code, and there is no clock.
+    std::optional<TKeyStroke> Stroke() const override;
     const TKeyTranslation Meaning;
 };
 

@@ -12,6 +12,9 @@ namespace {
 
 bool IsKeypadKeySym(KeySym keysym) { return keysym >= XK_KP_Space && keysym <= XK_KP_Equal; }
 
+// A character that shows a mark: not a space, nor a control character.
+bool IsGraphic(char32_t c) { return c > 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0xA0); }
+
 // Xlib takes the process's character-type locale when an input method
 // opens and when its contexts are made, and keeps it for them: the server
 // sends committed text in that locale's characters, so in the C locale a
@@ -122,6 +125,36 @@ void TX11InputMethod::ServersChanged() {
     }
     FServerGone = false;
     if (OnOpened) OnOpened();
+}
+
+// --- TX11Key -----------------------------------------------------------------------------
+
+// As toolkits tell the accessibility registry: the symbol at the level the
+// modifiers select, and the text of a key that types a graphic character (or
+// of any key with Control held), else the symbol's name. A plain lookup,
+// which leaves the input method and its context alone.
+std::optional<TKeyStroke> TX11Key::Stroke() const {
+    if (HandedBack || Event.keycode == 0) return std::nullopt;
+    XKeyEvent key = Event;
+    std::array<char, 16> latin1{};
+    KeySym keysym = NoSymbol;
+    const int n = XLookupString(&key, latin1.data(), static_cast<int>(latin1.size()), &keysym, nullptr);
+    TKeyStroke stroke;
+    stroke.Press = Event.type == KeyPress;
+    stroke.Symbol = static_cast<std::uint32_t>(keysym);
+    stroke.Code = static_cast<std::uint16_t>(Event.keycode);
+    stroke.Modifiers = Event.state;
+    stroke.Time = static_cast<std::uint32_t>(Event.time);
+    // Symbols beyond Latin-1 are the code point plus 0x1000000.
+    const char32_t c = n == 1 ? static_cast<unsigned char>(latin1[0])
+                       : (keysym & 0xFF000000) == 0x01000000 ? static_cast<char32_t>(keysym & 0x00FFFFFF)
+                                                              : 0;
+    if (c != 0 && (IsGraphic(c) || (Event.state & ControlMask) != 0)) {
+        stroke.Text = TypedCharBytes(c);
+    } else if (const char* name = XKeysymToString(keysym); name != nullptr) {
+        stroke.Text = name;
+    }
+    return stroke;
 }
 
 // --- TX11Keyboard -----------------------------------------------------------------------

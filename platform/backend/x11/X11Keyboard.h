@@ -81,6 +81,7 @@ class TX11Key final : public TNativeKey {
 public:
     TX11Key(const XKeyEvent& event, std::uint64_t focusEpoch, bool handedBack)
         : Event(event), FocusEpoch(focusEpoch), HandedBack(handedBack) {}
+    std::optional<TKeyStroke> Stroke() const override;
     const XKeyEvent Event;
     // How often the window had lost the focus when it arrived: the release
     // of a key pressed before a loss of the focus goes to another window.
