@@ -143,11 +143,13 @@ void TWinControl::EnableAlign() {
     if (FAlignLevel > 0 && --FAlignLevel == 0 && FRealignPending) AlignControls();
 }
 
+// Nothing is laid out while the control or its owner is going: a form
+// that frees its controls one by one would lay the rest out each time.
 void TWinControl::AlignControls() {
-    if (ComponentState().Contains(TComponentStateItem::csLoading) ||
-        ComponentState().Contains(TComponentStateItem::csDestroying)) {
-        return;
-    }
+    const auto going = [](const TComponent* c) {
+        return c != nullptr && c->ComponentState().Contains(TComponentStateItem::csDestroying);
+    };
+    if (ComponentState().Contains(TComponentStateItem::csLoading) || going(this) || going(Owner())) return;
     if (FAlignLevel > 0) {
         FRealignPending = true;
         return;
