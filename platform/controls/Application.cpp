@@ -54,14 +54,15 @@ struct TFormsUnit {
     TFormsUnit() {
         PreviousTerminate = std::set_terminate(ReportUncaughtException);
         Backend();
-        // The layer's own classes, for form resources.
-        RegisterClass(TForm::StaticClassInfo());
-        RegisterClass(TLabel::StaticClassInfo());
-        RegisterClass(TCheckBox::StaticClassInfo());
-        RegisterClass(TButton::StaticClassInfo());
-        RegisterClass(TPanel::StaticClassInfo());
-        RegisterClass(TGroupBox::StaticClassInfo());
-        RegisterClass(TPopupMenu::StaticClassInfo());
+        // The layer's own classes, for form resources, each built when a
+        // resource first names it.
+        RegisterClass("TForm", &TForm::StaticClassInfo);
+        RegisterClass("TLabel", &TLabel::StaticClassInfo);
+        RegisterClass("TCheckBox", &TCheckBox::StaticClassInfo);
+        RegisterClass("TButton", &TButton::StaticClassInfo);
+        RegisterClass("TPanel", &TPanel::StaticClassInfo);
+        RegisterClass("TGroupBox", &TGroupBox::StaticClassInfo);
+        RegisterClass("TPopupMenu", &TPopupMenu::StaticClassInfo);
         Application = new TApplication(nullptr);
     }
     ~TFormsUnit() {
