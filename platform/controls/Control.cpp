@@ -141,10 +141,12 @@ void TControl::SetHeight(int value) { SetBounds(FLeft, FTop, FWidth, value); }
 
 // A move by the control's own code is a new placement for its anchors; one
 // by its parent's layout is not. The size's change is told (WM_SIZE) once
-// the control stands in its new place.
+// the control stands in its new place, but not while it is loading, as
+// nothing is laid out then and Loaded lays it out.
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
-    const bool resized = AWidth != FWidth || AHeight != FHeight;
+    const bool resized = (AWidth != FWidth || AHeight != FHeight) &&
+                         !ComponentState().Contains(TComponentStateItem::csLoading);
     Invalidate();  // the old place
     FLeft = ALeft;
     FTop = ATop;
@@ -286,7 +288,7 @@ void TControl::WndProc(TMessage& message) {
             WMCancelMode(message);
             break;
         case WM_SIZE:
-            if (!ComponentState().Contains(TComponentStateItem::csLoading)) Resize();
+            Resize();
             break;
         case CM_ENABLEDCHANGED:
         case CM_TEXTCHANGED:

@@ -149,7 +149,10 @@ void TWinControl::AlignControls() {
     const auto going = [](const TComponent* c) {
         return c != nullptr && c->ComponentState().Contains(TComponentStateItem::csDestroying);
     };
-    if (ComponentState().Contains(TComponentStateItem::csLoading) || going(this) || going(Owner())) return;
+    if (ControlCount() == 0 || ComponentState().Contains(TComponentStateItem::csLoading) || going(this) ||
+        going(Owner())) {
+        return;
+    }
     if (FAlignLevel > 0) {
         FRealignPending = true;
         return;
@@ -199,8 +202,10 @@ void TWinControl::LayOutChildren() {
     AdjustClientRect(rest);
     for (const TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
         std::vector<TControl*>& list = aligned[static_cast<std::size_t>(align)];
-        std::stable_sort(list.begin(), list.end(),
-                         [align](const TControl* a, const TControl* b) { return AlignedBefore(align, a, b); });
+        if (list.size() > 1) {
+            std::stable_sort(list.begin(), list.end(),
+                             [align](const TControl* a, const TControl* b) { return AlignedBefore(align, a, b); });
+        }
         for (TControl* c : list) {
             switch (align) {
                 case alTop:
