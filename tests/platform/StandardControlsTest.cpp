@@ -19,9 +19,13 @@
 #include "platform/core/Reader.h"
 #include "platform/core/Writer.h"
 #include "platform/graphics/Surface.h"
+#include "tests/platform/SurfaceInk.h"
 
 namespace pickchar {
 namespace {
+
+using test::CountColor;
+using test::InkBounds;
 
 constexpr TColor White = 0xFFFFFF;     // clBtnHighlight
 constexpr TColor Black = 0x000000;     // cl3DDkShadow
@@ -228,29 +232,6 @@ TEST(GroupBox, ItsAcceleratorFocusesTheFirstControlInside) {
 }
 
 // --- Painting ---------------------------------------------------------------------
-
-// A bounding box of the pixels of `area` (device pixels) that differ from `background`.
-TRect InkBounds(const TSurface& s, const TRect& area, TColor background) {
-    TRect ink{area.Right, area.Bottom, area.Left, area.Top};
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        for (int x = area.Left; x < area.Right; ++x) {
-            if (s.Pixel(x, y) == background) continue;
-            ink.Left = std::min(ink.Left, x);
-            ink.Top = std::min(ink.Top, y);
-            ink.Right = std::max(ink.Right, x + 1);
-            ink.Bottom = std::max(ink.Bottom, y + 1);
-        }
-    }
-    return ink.IsEmpty() ? TRect{} : ink;
-}
-
-int CountColor(const TSurface& s, const TRect& area, TColor color) {
-    int n = 0;
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        for (int x = area.Left; x < area.Right; ++x) n += s.Pixel(x, y) == color ? 1 : 0;
-    }
-    return n;
-}
 
 std::string Hex(TColor c) {
     char text[16];
