@@ -50,6 +50,7 @@ set(_pickchar_public_headers
   platform/graphics/GraphicsTypes.h
   platform/graphics/Graphics.h
   platform/graphics/Surface.h
+  platform/graphics/EditLine.h
   platform/backend/Backend.h
   platform/backend/Clipboard.h
   platform/backend/KeyStroke.h
@@ -74,6 +75,7 @@ set(_pickchar_public_headers
   platform/controls/ButtonControl.h
   platform/controls/Button.h
   platform/controls/CheckBox.h
+  platform/controls/Edit.h
   platform/controls/GroupBox.h
   platform/controls/ExtCtrls.h
   platform/controls/Panel.h

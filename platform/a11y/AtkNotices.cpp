@@ -1,5 +1,6 @@
 #include "platform/a11y/AtkNotices.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace pickchar {
@@ -45,6 +46,7 @@ void TAtkNotices::Flush() {
     for (const TPending& p : batch) {
         if (p.Change == TAccessibleChange::acFocus) focus = p.Object;
     }
+    std::vector<TAccessible*> carets;
     for (const TPending& p : batch) {
         AtkObject* wrapper = FRegistry.ExistingWrapper(p.Object);
         if (wrapper == nullptr) continue;
@@ -58,6 +60,11 @@ void TAtkNotices::Flush() {
                 break;
             case TAccessibleChange::acText:
                 EmitAtkTextChange(wrapper);
+                break;
+            case TAccessibleChange::acCaret:
+                // Told after the batch's text changes, as the caret's
+                // place is one in the text as it ended.
+                if (std::find(carets.begin(), carets.end(), p.Object) == carets.end()) carets.push_back(p.Object);
                 break;
             case TAccessibleChange::acSelection:
                 TellSelection(*p.Object, wrapper, focus);
@@ -82,6 +89,9 @@ void TAtkNotices::Flush() {
                 G_GNUC_END_IGNORE_DEPRECATIONS
                 break;
         }
+    }
+    for (TAccessible* object : carets) {
+        if (AtkObject* wrapper = FRegistry.ExistingWrapper(object)) EmitAtkCaretChange(wrapper);
     }
     if (focus == nullptr) return;
     FFocused = focus;

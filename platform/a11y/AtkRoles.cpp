@@ -16,6 +16,7 @@ constexpr std::array<AtkRole, AccessibleRoleCount> Roles = {
     ATK_ROLE_COMBO_BOX,     // arComboBox
     ATK_ROLE_LIST,          // arList
     ATK_ROLE_LIST_ITEM,     // arListItem
+    ATK_ROLE_TEXT,          // arText
     ATK_ROLE_PUSH_BUTTON,   // arPushButton
     ATK_ROLE_FILLER,        // arFiller
     ATK_ROLE_GROUPING,      // arGrouping
@@ -37,6 +38,7 @@ constexpr std::array<TAtkStatePair, AccessibleStateCount> States = {{
     {ATK_STATE_ACTIVE, ATK_STATE_INVALID},      // asActive
     {ATK_STATE_SINGLE_LINE, ATK_STATE_INVALID}, // asSingleLine
     {ATK_STATE_MULTI_LINE, ATK_STATE_INVALID},  // asMultiLine
+    {ATK_STATE_EDITABLE, ATK_STATE_INVALID},    // asEditable
     {ATK_STATE_DEFAULT, ATK_STATE_INVALID},     // asDefault
 }};
 static_assert(static_cast<std::size_t>(TAccessibleState::asDefault) + 1 == AccessibleStateCount,

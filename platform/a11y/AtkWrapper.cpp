@@ -24,6 +24,8 @@ struct TWrapperData {
     std::string Name;
     std::string Description;
     std::string Text;
+    int Caret = 0;
+    std::pair<int, int> Selection{0, 0};  // empty when nothing is selected
     std::vector<std::string> Strings;  // action names and key bindings handed out
     std::vector<TAccessible*> Children;
     bool ChildrenListed = false;
@@ -294,7 +296,53 @@ gunichar GetCharacterAtOffset(AtkText* text, gint offset) {
     return g_utf8_get_char(g_utf8_offset_to_pointer(s.c_str(), offset));
 }
 
-gint GetCaretOffset(AtkText*) { return 0; }
+gint GetCaretOffset(AtkText* text) {
+    TAccessible* core = CoreOf(text);
+    return core != nullptr ? core->CaretOffset() : 0;
+}
+
+gboolean SetCaretOffset(AtkText* text, gint offset) {
+    return CallKeepingWrapper(text, [offset](TAccessible& core) { return core.SetCaretOffset(offset); });
+}
+
+// One selection at most: the text's.
+std::pair<int, int> SelectionOf(const TAccessible& core) {
+    int start = 0;
+    int end = 0;
+    if (!core.TextSelection(start, end)) return {0, 0};
+    return {start, end};
+}
+
+gint GetSelectionCount(AtkText* text) {
+    TAccessible* core = CoreOf(text);
+    if (core == nullptr) return 0;
+    const auto [start, end] = SelectionOf(*core);
+    return start != end ? 1 : 0;
+}
+
+gchar* GetSelection(AtkText* text, gint index, gint* start, gint* end) {
+    TAccessible* core = CoreOf(text);
+    const std::pair<int, int> selection = core != nullptr && index == 0 ? SelectionOf(*core) : std::pair{0, 0};
+    if (start != nullptr) *start = selection.first;
+    if (end != nullptr) *end = selection.second;
+    if (selection.first == selection.second) return nullptr;
+    return GetText(text, selection.first, selection.second);
+}
+
+gboolean SetSelection(AtkText* text, gint index, gint start, gint end) {
+    if (index != 0) return FALSE;
+    return CallKeepingWrapper(text, [=](TAccessible& core) { return core.SetTextSelection(start, end); });
+}
+
+gboolean AddSelection(AtkText* text, gint start, gint end) { return SetSelection(text, 0, start, end); }
+
+gboolean RemoveSelection(AtkText* text, gint index) {
+    if (index != 0) return FALSE;
+    return CallKeepingWrapper(text, [](TAccessible& core) {
+        const int caret = core.CaretOffset();
+        return core.SetTextSelection(caret, caret);
+    });
+}
 
 // The whole text is one line, one sentence and the unit for every
 // granularity coarser than a character.
@@ -323,7 +371,13 @@ void InitText(gpointer iface, gpointer) {
     t->get_character_count = GetCharacterCount;
     t->get_character_at_offset = GetCharacterAtOffset;
     t->get_caret_offset = GetCaretOffset;
+    t->set_caret_offset = SetCaretOffset;
     t->get_string_at_offset = GetStringAtOffset;
+    t->get_n_selections = GetSelectionCount;
+    t->get_selection = GetSelection;
+    t->set_selection = SetSelection;
+    t->add_selection = AddSelection;
+    t->remove_selection = RemoveSelection;
 }
 
 // --- AtkValue -------------------------------------------------------------------------------------
@@ -451,6 +505,8 @@ AtkObject* NewAtkWrapper(TAccessible& object, TAtkRegistry& registry) {
     data->States = object.States();
     data->Name = object.Name();
     data->Text = object.Text();
+    data->Caret = object.CaretOffset();
+    data->Selection = SelectionOf(object);
     wrapper->role = AtkRoleOf(data->Role);
     return wrapper;
 }
@@ -524,10 +580,42 @@ void EmitAtkTextChange(AtkObject* wrapper) {
     if (ATK_IS_VALUE(wrapper)) {
         g_object_notify(G_OBJECT(wrapper), "accessible-value");
     } else if (ATK_IS_TEXT(wrapper)) {
-        const auto oldLength = static_cast<gint>(CharCount(old));
-        const auto newLength = static_cast<gint>(CharCount(data->Text));
-        if (oldLength > 0) g_signal_emit_by_name(wrapper, "text-remove", 0, oldLength, old.c_str());
-        if (newLength > 0) g_signal_emit_by_name(wrapper, "text-insert", 0, newLength, data->Text.c_str());
+        // Only the characters between the common start and end changed, as
+        // when a character is typed into an edit box.
+        const std::string& fresh = data->Text;
+        auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+        std::size_t prefix = static_cast<std::size_t>(
+            std::mismatch(old.begin(), old.end(), fresh.begin(), fresh.end()).first - old.begin());
+        while (prefix > 0 && prefix < old.size() && continuation(old[prefix])) --prefix;
+        std::size_t suffix = static_cast<std::size_t>(
+            std::mismatch(old.rbegin(), old.rend(), fresh.rbegin(), fresh.rend()).first - old.rbegin());
+        suffix = std::min(suffix, std::min(old.size(), fresh.size()) - prefix);
+        while (suffix > 0 && continuation(old[old.size() - suffix])) --suffix;
+        const auto start = static_cast<gint>(CharCount(old.substr(0, prefix)));
+        const std::string removed = old.substr(prefix, old.size() - suffix - prefix);
+        const std::string inserted = fresh.substr(prefix, fresh.size() - suffix - prefix);
+        if (!removed.empty()) {
+            g_signal_emit_by_name(wrapper, "text-remove", start, static_cast<gint>(CharCount(removed)), removed.c_str());
+        }
+        if (!inserted.empty()) {
+            g_signal_emit_by_name(wrapper, "text-insert", start, static_cast<gint>(CharCount(inserted)),
+                                  inserted.c_str());
+        }
+    }
+}
+
+void EmitAtkCaretChange(AtkObject* wrapper) {
+    TWrapperData* data = AttachedDataOf(wrapper);
+    if (data == nullptr || !ATK_IS_TEXT(wrapper)) return;
+    const int caret = data->Core->CaretOffset();
+    const std::pair<int, int> selection = SelectionOf(*data->Core);
+    if (selection != data->Selection) {
+        data->Selection = selection;
+        g_signal_emit_by_name(wrapper, "text-selection-changed");
+    }
+    if (caret != data->Caret) {
+        data->Caret = caret;
+        g_signal_emit_by_name(wrapper, "text-caret-moved", caret);
     }
 }
 

@@ -40,6 +40,8 @@ void EmitAtkStateChanges(AtkObject* wrapper, bool holdFocused = false);
 void EmitAtkFocusGained(AtkObject* wrapper);
 void EmitAtkNameChange(AtkObject* wrapper);
 void EmitAtkTextChange(AtkObject* wrapper);
+// The caret moved or the text's selection changed.
+void EmitAtkCaretChange(AtkObject* wrapper);
 // Children added or removed since the client last listed them.
 void EmitAtkChildrenChange(AtkObject* wrapper);
 // The states of the wrapped children that already have wrappers (a new

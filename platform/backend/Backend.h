@@ -87,6 +87,10 @@ public:
     // logical geometry is the same, the back buffer was resized to the new
     // device size, and all of it must be painted again.
     virtual void ScaleChanged() = 0;
+    // What the input method composes changed: the text it shows before it
+    // commits, empty once it committed or dropped it. Reported in the order
+    // of the keys that caused it, before the commit they cause.
+    virtual void CompositionChanged(const TComposition& /*composition*/) {}
 };
 
 struct PICKCHAR_API TNativeWindowParams {
@@ -146,6 +150,11 @@ public:
     // (UTF-8), so that nothing stays composed for a control that is losing
     // the focus.
     virtual std::string EndComposition() = 0;
+    // Where the caret of the control that takes text lies (logical client
+    // coordinates), so that the input method shows its candidates, or its
+    // own window of what it composes, beside it. A window whose input
+    // method draws nothing of its own ignores it.
+    virtual void SetCompositionSpot(const TRect& /*caret*/) {}
 };
 
 class PICKCHAR_API TBackend {

@@ -30,12 +30,13 @@ enum class TAccessibleRole : std::uint8_t {
     arComboBox,     // shows one choice of a list it holds
     arList,
     arListItem,
+    arText,         // a box of text the user edits
     arPushButton,
     arFiller,       // a container without a name of its own
     arGrouping,     // a frame round related controls, named by its caption
     arAlert,        // a message window that asks the user something
 };
-constexpr std::size_t AccessibleRoleCount = 13;
+constexpr std::size_t AccessibleRoleCount = 14;
 
 enum class TAccessibleState : std::uint8_t {
     asEnabled,     // can be used; also read as "sensitive"
@@ -50,9 +51,10 @@ enum class TAccessibleState : std::uint8_t {
     asActive,      // the form whose window holds the keyboard focus
     asSingleLine,
     asMultiLine,
+    asEditable,    // its text can be changed
     asDefault,     // the button that Enter clicks
 };
-constexpr std::size_t AccessibleStateCount = 13;
+constexpr std::size_t AccessibleStateCount = 14;
 using TAccessibleStates = TSet<TAccessibleState, std::uint32_t>;
 
 // What an object offers beyond name, role, states, children and extents.
@@ -77,6 +79,7 @@ enum class TAccessibleChange : std::uint8_t {
     acFocus,       // the object took the keyboard focus
     acActivated,   // a window became the active one
     acDeactivated,
+    acCaret,       // the caret or the selection of the text moved
 };
 
 // One object as assistive technology sees it. Indexes out of range answer
@@ -111,6 +114,13 @@ public:
 
     // The text shown (a label's caption, a pick box's description).
     virtual std::string Text() const { return {}; }
+    // With afText: the caret and the selected characters [start, end) of
+    // Text, counted in characters; TextSelection is false when nothing is
+    // selected. The setters answer whether they were done.
+    virtual int CaretOffset() const { return 0; }
+    virtual bool SetCaretOffset(int /*offset*/) { return false; }
+    virtual bool TextSelection(int& /*start*/, int& /*end*/) const { return false; }
+    virtual bool SetTextSelection(int /*start*/, int /*end*/) { return false; }
     // With afValue: the text's position among ValueCount choices, or -1.
     virtual int ValueIndex() const { return -1; }
     virtual int ValueCount() const { return 0; }

@@ -59,6 +59,7 @@ struct TFormsUnit {
         RegisterClass("TForm", &TForm::StaticClassInfo);
         RegisterClass("TLabel", &TLabel::StaticClassInfo);
         RegisterClass("TCheckBox", &TCheckBox::StaticClassInfo);
+        RegisterClass("TEdit", &TEdit::StaticClassInfo);
         RegisterClass("TButton", &TButton::StaticClassInfo);
         RegisterClass("TPanel", &TPanel::StaticClassInfo);
         RegisterClass("TGroupBox", &TGroupBox::StaticClassInfo);

@@ -75,6 +75,7 @@ const TClassInfo& TControl::StaticClassInfo() {
                 .Component("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu)
                 .Boolean("ShowHint", &TControl::ShowHint, &TControl::SetShowHint)
                 .StoredWhen(&TControl::IsShowHintStored)
+                .String("Text", &TControl::Text, &TControl::SetText, std::string())
                 .Boolean("Visible", &TControl::Visible, &TControl::SetVisible, true)
                 .Event("OnClick", &TControl::OnClick, &TControl::SetOnClick)
                 .Event("OnDblClick", &TControl::OnDblClick, &TControl::SetOnDblClick)

@@ -33,11 +33,12 @@ using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
 // is queued untranslated and translated only when it is taken.
 struct PICKCHAR_API TInputEvent {
     enum class TKind : std::uint8_t {
-        Key, MouseDown, MouseUp, MouseMove, MouseLeave, FocusIn, FocusOut, Close, Resize
+        Key, MouseDown, MouseUp, MouseMove, MouseLeave, FocusIn, FocusOut, Close, Resize, Composition
     };
     TControlRef<TCustomForm> Form;
     TKind Kind = TKind::Key;
     std::shared_ptr<const TNativeKey> NativeKey;
+    TComposition Composition;
     TShiftState Shift;
     TMouseButton Button = TMouseButton::mbLeft;
     TPoint Pos;
@@ -112,6 +113,14 @@ public:
     int TextHeight() const { return FTextHeight; }
     void SetTextHeight(int value) { FTextHeight = value; }
 
+    // Decides again whether keys go through the input method, as after a
+    // change of the focused control's TakesTextInput or ImeMode.
+    void UpdateInputMethod();
+    // Where the caret of `control` lies, in its client coordinates: passed
+    // to the window while the control's keys go through the input method,
+    // which places its candidates there.
+    void SetCompositionSpot(const TWinControl& control, const TRect& caret);
+
     // Creates the native window (and so every handle) if it does not exist.
     void HandleNeeded();
     TNativeWindow* NativeWindow() const { return FWindow.get(); }
@@ -166,8 +175,8 @@ private:
     void DispatchKeyDown(TWord key, TShiftState shift, const std::string& chars);
     void DispatchKeyUp(TWord key, TShiftState shift);
     void DispatchCommit(const std::string& text);
+    void DispatchComposition(const TComposition& composition);
     void PostChars(TWinControl* target, const std::string& chars, TShiftState shift);
-    void UpdateInputMethod();
     void DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p);
     TControl* MouseTarget(TPoint p, TPoint& local);
     void SetMouseControl(TControl* control);

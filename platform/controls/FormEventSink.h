@@ -59,6 +59,11 @@ public:
     // Marking runs no user code either; the paint follows when the queues
     // are empty.
     void ScaleChanged() override { FForm.InvalidateRect(FForm.ClientRect()); }
+    void CompositionChanged(const TComposition& composition) override {
+        TInputEvent e = Make(TInputEvent::TKind::Composition);
+        e.Composition = composition;
+        Queue(std::move(e));
+    }
     void Resized(int width, int height) override {
         TInputEvent e = Make(TInputEvent::TKind::Resize);
         e.Pos = TPoint{width, height};

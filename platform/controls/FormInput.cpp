@@ -70,6 +70,9 @@ void TCustomForm::HandleInput(const TInputEvent& event) {
         case K::Close:
             Close();
             break;
+        case K::Composition:
+            DispatchComposition(event.Composition);
+            break;
         case K::Resize:
             if (event.Pos.X != FWidth || event.Pos.Y != FHeight) {
                 FWidth = event.Pos.X;
@@ -113,6 +116,22 @@ void TCustomForm::DispatchCommit(const std::string& text) {
     PostChars(target, text, {});
 }
 
+// What the input method composes shows in the control whose keys it takes
+// now; a change that comes after that control lost the focus is left out,
+// as the form ended its composition then.
+void TCustomForm::DispatchComposition(const TComposition& composition) {
+    if (FInputMethodControl == nullptr || !Visible()) return;
+    FInputMethodControl->Perform(TWMImeComposition::Make(composition));
+}
+
+void TCustomForm::SetCompositionSpot(const TWinControl& control, const TRect& caret) {
+    if (&control != FInputMethodControl || FWindow == nullptr) return;
+    const TPoint origin = control.FormOrigin();
+    TRect spot = caret;
+    OffsetRect(spot, origin.X, origin.Y);
+    FWindow->SetCompositionSpot(spot);
+}
+
 // One message per character, not per byte, so a character of several
 // bytes is one accelerator.
 void TCustomForm::PostChars(TWinControl* target, const std::string& chars, TShiftState shift) {
@@ -135,6 +154,7 @@ void TCustomForm::UpdateInputMethod() {
     if (control == FInputMethodControl || FWindow == nullptr) return;
     if (FInputMethodControl != nullptr) {
         const std::string rest = FWindow->EndComposition();
+        FInputMethodControl->Perform(TWMImeComposition::Make({}));
         PostChars(FInputMethodControl, rest, {});
     }
     FInputMethodControl = control;

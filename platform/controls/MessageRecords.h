@@ -12,6 +12,8 @@
 //              point in the control's client coordinates, X in the low and
 //              Y in the high 32 bits; the button and whether the press is
 //              the second of a double click are the message's own.
+//   composition: LParam the address of the TComposition, which lives while
+//              the message is sent (it is never posted).
 
 #include <cstddef>
 #include <cstdint>
@@ -107,6 +109,24 @@ public:
     TPoint Pos() const {
         const auto point = static_cast<std::uint64_t>(FMessage.LParam);
         return TPoint{static_cast<std::int32_t>(point & 0xFFFFFFFFu), static_cast<std::int32_t>(point >> 32)};
+    }
+
+private:
+    const TMessage& FMessage;
+};
+
+// WM_IME_COMPOSITION: what the input method composes for the control now;
+// an empty text when the composition ended (committed or dropped).
+class TWMImeComposition {
+public:
+    explicit TWMImeComposition(const TMessage& message) : FMessage(message) {}
+    static TMessage Make(const TComposition& composition) {
+        return TMessage{WM_IME_COMPOSITION, 0, static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(&composition)),
+                        0};
+    }
+
+    const TComposition& Composition() const {
+        return *reinterpret_cast<const TComposition*>(static_cast<std::uintptr_t>(FMessage.LParam));
     }
 
 private:

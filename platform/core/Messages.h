@@ -1,7 +1,9 @@
 #pragma once
 // Messages, virtual-key codes and the input types that controls share.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Export.h"
 #include "platform/core/Set.h"
@@ -32,6 +34,7 @@ constexpr std::uint32_t WM_CHAR = 0x0102;
 constexpr std::uint32_t WM_SYSKEYDOWN = 0x0104;
 constexpr std::uint32_t WM_SYSKEYUP = 0x0105;
 constexpr std::uint32_t WM_SYSCHAR = 0x0106;
+constexpr std::uint32_t WM_IME_COMPOSITION = 0x010F;
 constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
@@ -114,5 +117,13 @@ constexpr TShiftStateItem ssMiddle = TShiftStateItem::ssMiddle;
 constexpr TShiftStateItem ssDouble = TShiftStateItem::ssDouble;
 
 enum class TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+
+// What an input method is composing for a control that takes text, before
+// it commits it (its preedit): shown at the control's caret.
+struct PICKCHAR_API TComposition {
+    std::string Text;        // UTF-8; empty when nothing is composed
+    std::size_t Cursor = 0;  // the input method's cursor, a byte offset into Text
+    friend bool operator==(const TComposition&, const TComposition&) = default;
+};
 
 }  // namespace pickchar

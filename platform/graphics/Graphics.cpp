@@ -8,6 +8,7 @@
 #include "platform/graphics/BoundedCache.h"
 #include "platform/graphics/Surface.h"
 #include "platform/graphics/TextEngine.h"
+#include "platform/graphics/EditLine.h"
 
 namespace pickchar {
 
@@ -811,6 +812,21 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     const TRect cell = t.ToSurface(Bounds(x, y, run->Width(), engine.Metrics(face).Height));
     if (FBrush->Style() != TBrushStyle::bsClear) t.Fill(cell, t.DeviceClip, ColorToRGB(FBrush->Color()));
     DrawRun(engine, t, t.DeviceClip, *run, cell.Left, cell.Top, ColorToRGB(FFont->Color()));
+}
+
+void TCanvas::DrawEditLine(int x, int y, const TEditLine& line) {
+    const TTarget t = TargetOf(FHandle);
+    if (!t) return;
+    TTextEngine& engine = TTextEngine::Instance();
+    const long long left = static_cast<long long>(t.Origin.X) + x;
+    const int top = SatAdd(t.Origin.Y, y);
+    const TColor rgb = ColorToRGB(FFont->Color());
+    // A glyph's ink may reach beyond its advance; a line's height is ample.
+    const long long margin = line.Height();
+    line.VisitPieces(t.Clip.Left - left - margin, t.Clip.Right - left + margin,
+                     [&](const TTextRun& run, long long at) {
+                         DrawRun(engine, t, t.DeviceClip, run, ClampToInt(left + at), top, rgb);
+                     });
 }
 
 int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {

@@ -183,6 +183,7 @@ private:
 // --- Device contexts and the canvas -----------------------------------------
 
 class TSurface;
+class TEditLine;
 
 // Where a canvas draws: a surface seen through a clip rectangle with the
 // origin moved, or (with no surface) the screen, which only measures.
@@ -257,6 +258,10 @@ public:
     int TextHeight(std::string_view text) const { return TextExtent(text).cy; }
     // Draws one line at (x, y), with the brush as background unless bsClear.
     void TextOut(int x, int y, std::string_view text);
+    // Draws a laid-out line (EditLine.h) in its own font and the canvas
+    // font's colour, its top-left corner at (x, y), with no background;
+    // only its pieces that can show within the clip are drawn.
+    void DrawEditLine(int x, int y, const TEditLine& line);
 
     // Draws or (DT_CALCRECT) measures `text` in `rect` by the flags above:
     // prefix processing unless DT_NOPREFIX ('&' underlines the next

@@ -240,6 +240,30 @@ std::string EnglishFamily(const char* family) {
 
 }  // namespace
 
+std::string SameLengthText(std::string_view text) {
+    std::string out(text);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == 0x7F) out[i] = ' ';
+            ++i;
+            continue;
+        }
+        if (const std::size_t len = Utf8SequenceLength(text, i); len != 0) {
+            i += len;
+        } else if (text.substr(i, 2) == "\xC2\x85") {
+            out.replace(i, 2, "\xC2\xA0");
+            i += 2;
+        } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
+            out.replace(i, 3, "\xEF\xBF\xBD");
+            i += 3;
+        } else {
+            out[i++] = '?';
+        }
+    }
+    return out;
+}
+
 std::string SanitizeUtf8(std::string_view text, std::string_view drop) {
     std::string out;
     out.reserve(text.size());
@@ -295,8 +319,10 @@ struct TShapedLine {
     };
     std::vector<TPiece> Pieces;  // left to right
     long long Width = 0;         // logical, Pango units
-    // Where the cursor can stand, by character; made for the first CharSpan.
+    // Where the cursor can stand, by character; made for the first CharSpan
+    // or CaretStops.
     mutable std::vector<PangoLogAttr> LogAttrs;
+    mutable std::vector<TCaretStop> Stops;  // made for the first CaretStops
 
     TShapedLine() = default;
     TShapedLine(const TShapedLine&) = delete;
@@ -425,6 +451,20 @@ TWideRect InkOf(const TShapedLine& line, int baselineUnits) {
         AddRect(ink, wide);
     }
     return ink;
+}
+
+// A character and the marks that combine with it are one place for the
+// cursor, as they are for a layout: the line's attributes, one entry per
+// character of `text` (the line's) and one for the end, made once.
+const std::vector<PangoLogAttr>& LogAttrsOf(const TShapedLine& line, const std::string& text,
+                                            PangoLanguage* language) {
+    if (line.LogAttrs.empty()) {
+        const int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+        line.LogAttrs.resize(static_cast<std::size_t>(g_utf8_strlen(text.data(), length)) + 1);
+        pango_get_log_attrs(text.data(), length, -1, language, line.LogAttrs.data(),
+                            static_cast<int>(line.LogAttrs.size()));
+    }
+    return line.LogAttrs;
 }
 
 long long WidthOf(const PangoGlyphString& glyphs) {
@@ -864,14 +904,7 @@ std::pair<int, int> TTextEngine::CharSpan(const TTextRun& run, std::size_t index
     const auto i = static_cast<int>(index);
     const TShapedLine& line = ShapeOf(run);
     const std::string& all = run.Text();
-    const int length = static_cast<int>(all.size());
-    if (line.LogAttrs.empty()) {
-        // A character and the marks that combine with it are one place for
-        // the cursor, as they are for a layout.
-        line.LogAttrs.resize(static_cast<std::size_t>(g_utf8_strlen(all.data(), length)) + 1);
-        pango_get_log_attrs(all.data(), length, -1, pango_context_get_language(FImpl->Face(run.Face()).Context),
-                            line.LogAttrs.data(), static_cast<int>(line.LogAttrs.size()));
-    }
+    LogAttrsOf(line, all, pango_context_get_language(FImpl->Face(run.Face()).Context));
     for (const TShapedLine::TPiece& p : line.Pieces) {
         if (i < p.Item->offset || i >= p.Item->offset + p.Item->length) continue;
         char* text = const_cast<char*>(all.data()) + p.Item->offset;  // Pango only reads it
@@ -902,6 +935,46 @@ std::pair<int, int> TTextEngine::CharSpan(const TTextRun& run, std::size_t index
         return {std::min(a, b), std::max(a, b)};
     }
     return {run.Width(), run.Width()};
+}
+
+const std::vector<TCaretStop>& TTextEngine::CaretStops(const TTextRun& run) {
+    const TShapedLine& line = ShapeOf(run);
+    if (!line.Stops.empty()) return line.Stops;
+    const std::string& all = run.Text();
+    const std::vector<PangoLogAttr>& attrs =
+        LogAttrsOf(line, all, pango_context_get_language(FImpl->Face(run.Face()).Context));
+    const std::size_t count = attrs.size() - 1;  // characters
+    // The leading edge of every character, and the trailing edge of the
+    // logically last one, from each piece's widths per character (a
+    // cluster's width shared among its characters, as Pango shares it).
+    std::vector<long long> leading(count + 1, 0);
+    std::vector<int> widths;
+    for (const TShapedLine::TPiece& p : line.Pieces) {
+        const PangoItem& item = *p.Item;
+        const auto first = static_cast<std::size_t>(g_utf8_strlen(all.data(), item.offset));
+        const auto n = static_cast<std::size_t>(item.num_chars);
+        widths.assign(n, 0);
+        pango_glyph_string_get_logical_widths(p.Glyphs, all.data() + item.offset, item.length, item.analysis.level,
+                                              widths.data());
+        const bool rtl = item.analysis.level % 2 != 0;
+        long long x = rtl ? p.X + WidthOf(*p.Glyphs) : p.X;
+        for (std::size_t k = 0; k < n && first + k < count; ++k) {
+            leading[first + k] = x;
+            x += rtl ? -widths[k] : widths[k];
+        }
+        if (first + n == count) leading[count] = x;
+    }
+    std::vector<TCaretStop> stops;
+    std::size_t byte = 0;
+    for (std::size_t c = 0; c <= count; ++c) {
+        if (c == 0 || c == count || attrs[c].is_cursor_position) {
+            stops.push_back(TCaretStop{byte, Pixels(leading[c]), attrs[c].is_word_start != 0,
+                                       attrs[c].is_word_end != 0});
+        }
+        if (c < count) byte += static_cast<std::size_t>(g_utf8_skip[static_cast<guchar>(all[byte])]);
+    }
+    line.Stops = std::move(stops);
+    return line.Stops;
 }
 
 const TGlyphMask& TTextEngine::Mask(const TTextRun& run, TDeviceScale scale, const TRect* window) {

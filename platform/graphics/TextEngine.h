@@ -50,6 +50,16 @@ struct TGlyphMask {
 // The glyphs of a text as the engine shaped them; its own business.
 struct TShapedLine;
 
+// A place where a caret can stand in a run: before its first grapheme, between
+// two (a character with the marks that combine with it, an emoji sequence,
+// a flag), or after its last.
+struct TCaretStop {
+    std::size_t Index = 0;  // byte offset into the run's text
+    int X = 0;              // the caret's place, in pixels from the start of the line
+    bool WordStart = false;
+    bool WordEnd = false;
+};
+
 // One line of text in one face, measured in logical pixels. Its mask is
 // rendered on the first draw at a device scale, so texts that are only
 // measured never pay for it.
@@ -105,6 +115,12 @@ public:
     // Left and right edge of the character that starts at byte `index` of
     // the run's text, in pixels from the start of the line.
     std::pair<int, int> CharSpan(const TTextRun& run, std::size_t index);
+    // The run's caret stops in logical order, as Pango's cursor positions
+    // give them, from the start (index 0) to the end (the text's size). A
+    // stop's X is the leading edge of the grapheme after it (for the end,
+    // the trailing edge of the last one), so in a right-to-left piece it
+    // lies on the grapheme's right. Made once per run.
+    const std::vector<TCaretStop>& CaretStops(const TTextRun& run);
     // The run rendered at a device scale: the glyphs drawn at s times the
     // resolution (the font's outlines, never an enlarged picture) at the
     // places the logical layout gives them, the baseline on a whole device
@@ -155,5 +171,12 @@ private:
 // Valid UTF-8 for Pango: each byte that does not belong to a well-formed
 // sequence becomes U+FFFD, and the bytes in `drop` are left out.
 std::string SanitizeUtf8(std::string_view text, std::string_view drop);
+
+// Text that a one-line run shows as it is, of the same length byte for
+// byte, so offsets into it are offsets into `text`: a control character
+// becomes a space, a byte that begins no well-formed sequence '?', and the
+// line and paragraph separators (which would end a line) U+FFFD, the
+// next-line control (two bytes) a no-break space.
+std::string SameLengthText(std::string_view text);
 
 }  // namespace pickchar

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Keys with a real Japanese input method on: ibus with the anthy engine in
 # hiragana mode, reached over XIM, on a private Xvfb and session bus,
-# driving x11_input_method_probe (pick box, check box, pick box, a control
-# that takes text) in the Japanese locale. Checked: typing into each pick
-# box selects directly; Tab then a key at once reaches the pick box; Space
-# toggles the check box and the accelerators work; the control that takes
-# text receives か after "ka" and Return, and again after the focus was on a
-# pick box (the input method as the user left it); a key composed for it is
-# not left behind when the focus moves by the mouse, so Tab still leaves it;
+# driving x11_input_method_probe (pick box, check box, pick box, an edit
+# box) in the Japanese locale. Checked: typing into each pick box selects
+# directly; Tab then a key at once reaches the pick box; Space toggles the
+# check box and the accelerators work; the edit box shows the composition
+# of "ka" (か, drawn by the box through the preedit callbacks) and receives
+# か on Return, which ends the composition, and again after the focus was
+# on a pick box (the input method as the user left it); a key composed for
+# it ends its composition when the focus moves by the mouse, so Tab still
+# leaves it;
 # text committed for a window that was just closed harms nothing; when the
 # server goes away keys go on arriving directly, and when it comes back
 # they go through it again; the window closes with status 0, the program's
@@ -110,11 +112,15 @@ await '^PickChar1 OnEnter$'
 # The step goes by character code: past Y, to the lowest, 0.
 await '^PickChar1 OnClick 0$' "the pick box's accelerator"
 
-# --- The control that takes text gets what the input method commits.
+# --- The edit box shows what is composed, at its caret, and gets what the
+# input method commits.
 xdo key shift+Tab
 await '^Text1 OnEnter$'
-xdo key --delay 30 k a Return
+xdo key --delay 30 k a
+await '^Text1 preedit か$' "the composition of ka shown in the edit box"
+xdo key Return
 await '^Text1 text か$' "か after ka and Return"
+await '^Text1 preedit $' "nothing composed after the commit"
 # Through a pick box (the input method off there) and back.
 xdo key Tab
 await '^PickChar1 OnEnter$'
@@ -128,8 +134,9 @@ await '^Text1 text かき$' "き: the input method as the user left it"
 # A composition in progress ends when the focus moves, here by the mouse:
 # the key composed is not left to eat the keys of a later visit.
 xdo key k
-sleep 0.3
+await '^Text1 preedit k$' "the composition of k"
 xdo mousemove --window "$id" 30 16 click 1
+await '^Text1 preedit $' "the composition ended by the focus change"
 await '^PickChar1 OnEnter$'
 xdo key 1
 await '^PickChar1 OnClick 1$'

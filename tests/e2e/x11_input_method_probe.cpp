@@ -1,5 +1,5 @@
 // A form for the input-method test on the X11 backend: a pick box, a check
-// box, a second pick box and a control that takes text, in that tab order. Each event
+// box, a second pick box and an edit box, in that tab order. Each event
 // is printed as one line so that a script driving the window with xdotool
 // can wait for it:
 //
@@ -7,13 +7,15 @@
 //   <control> OnEnter
 //   PickChar1 OnClick <SelChar>  (also PickChar2)
 //   CheckBox1 OnClick <Checked>
-//   Text1 text <all text so far> after each whole character it receives
+//   Text1 text <its text>        after each change of the edit box's text
+//   Text1 preedit <composition>  after each change of what the input method
+//                                composes for it (empty when that ended)
 //   note 0x<window id>           F2 opened the note window, focused
-//   Note text <all text so far>
+//   Note text <its text>
 //   note closed                  the note window was closed and freed
 //   locale <name>                at the end: the program's own locale
 //
-// F2 opens a second window, the note, whose only control takes text;
+// F2 opens a second window, the note, whose only control is an edit box;
 // closing it (WM_DELETE_WINDOW) frees it at once, so text an input method
 // commits for it afterwards finds no window. Exit status: 0 when the main
 // window was closed, 2 without a display, 3 when the display is lost.
@@ -31,30 +33,25 @@ namespace {
 using namespace pickchar;
 using namespace pickchar::probe;
 
-// A control that takes text: what it receives is printed whole after each
-// complete character.
-class TTextProbe : public TCustomControl {
+// An edit box that prints its text and what is composed for it. It keeps
+// the caret where it was when the focus comes back, so what the test
+// types adds up.
+class TTextProbe : public TEdit {
 public:
-    explicit TTextProbe(TComponent* AOwner) : TCustomControl(AOwner) { SetTabStop(true); }
-    bool TakesTextInput() const override { return true; }
-
-protected:
-    std::int64_t GetDlgCode() const override { return DLGC_WANTCHARS; }
-    void KeyPress(TChar& Key) override {
-        TCustomControl::KeyPress(Key);
-        if (Key < 0x20) return;
-        FText.push_back(static_cast<char>(Key));
-        FPending = (Key & 0xC0) == 0xC0 ? (Key >= 0xF0 ? 3 : Key >= 0xE0 ? 2 : 1) : FPending > 0 ? FPending - 1 : 0;
-        if (FPending == 0) Say(Name() + " text " + FText);
-    }
-    void Paint() override {
-        Canvas()->Brush()->SetColor(clWindow);
-        Canvas()->FillRect(ClientRect());
+    TTextProbe(TComponent* AOwner, const std::string& name) : TEdit(AOwner) {
+        SetName(name);
+        SetText("");  // the name is no text of the test's
+        SetAutoSelect(false);
+        SetOnChange([this](TObject*) { Say(Name() + " text " + Text()); });
     }
 
-private:
-    std::string FText;
-    int FPending = 0;  // continuation bytes still to come
+    void WndProc(TMessage& message) override {
+        const std::string before = FComposition.Text;
+        TEdit::WndProc(message);
+        if (message.Msg == WM_IME_COMPOSITION && FComposition.Text != before) {
+            Say(Name() + " preedit " + FComposition.Text);
+        }
+    }
 };
 
 void Report(TWinControl* control) {
@@ -66,8 +63,7 @@ public:
     explicit TNoteForm(TComponent* AOwner) : TForm(AOwner) {
         SetCaption("note");
         SetBounds(520, 107, 200, 60);
-        auto* text = new TTextProbe(this);
-        text->SetName("Note");
+        auto* text = new TTextProbe(this, "Note");
         text->SetParent(this);
         text->SetBounds(8, 8, 180, 40);
     }
@@ -117,8 +113,7 @@ public:
             });
             Report(box);
         }
-        auto* text = new TTextProbe(this);
-        text->SetName("Text1");
+        auto* text = new TTextProbe(this, "Text1");
         text->SetParent(this);
         text->SetBounds(8, 80, 280, 30);
         Report(text);

@@ -95,6 +95,10 @@ gboolean Hear(GSignalInvocationHint* hint, guint n, const GValue* values, gpoint
         line = std::string(property->property_name) + " " + NameOf(g_value_get_object(&values[0]));
     } else if (signal == "active-descendant-changed" && n >= 2) {
         line += " -> " + NameOf(g_value_get_pointer(&values[1]));
+    } else if ((signal == "text-insert" || signal == "text-remove") && n >= 4) {
+        line += " at " + std::to_string(g_value_get_int(&values[1])) + ": " + g_value_get_string(&values[3]);
+    } else if (signal == "text-caret-moved" && n >= 2) {
+        line += " " + std::to_string(g_value_get_int(&values[1]));
     }
     Heard.push_back(line);
     return TRUE;
@@ -112,6 +116,7 @@ void ListenAsTheBridgeDoes() {
         for (const char* event : {"Gtk:AtkObject:state-change", "Gtk:AtkObject:property-change",
                                   "Gtk:AtkObject:active-descendant-changed", "Gtk:AtkSelection:selection-changed",
                                   "Gtk:AtkText:text-insert", "Gtk:AtkText:text-remove",
+                                  "Gtk:AtkText:text-caret-moved", "Gtk:AtkText:text-selection-changed",
                                   "Atk:AtkWindow:activate", "Atk:AtkWindow:deactivate"}) {
             EXPECT_NE(atk_add_global_event_listener(Hear, event), 0U) << event;
         }
@@ -242,8 +247,38 @@ TEST_F(AtkNoticesTest, ATextAssignedPieceByPieceIsToldOnceAsItEnded) {
     const std::vector<std::string> heard = After([&] {
         for (const char* text : {"", "Checked ", "Checked True", "Checked True\nSelChar Y"}) label->SetCaption(text);
     });
-    EXPECT_THAT(heard, ElementsAreArray({"accessible-name Checked True\nSelChar Y", "text-remove Checked True\nSelChar Y",
-                                         "text-insert Checked True\nSelChar Y"}));
+    EXPECT_THAT(heard, ElementsAreArray({"accessible-name Checked True\nSelChar Y",
+                                         "text-remove Checked True\nSelChar Y at 0: Label1",
+                                         "text-insert Checked True\nSelChar Y at 0: Checked True\nSelChar Y"}));
+}
+
+// An edit box tells only the characters an edit replaced, and where its
+// caret and selection went.
+TEST_F(AtkNoticesTest, AnEditBoxTellsWhatChangedWhereAndTheCaret) {
+    auto* label = Add(new TLabel(&Form), "&Name:", 120);
+    auto* edit = Add(new TEdit(&Form), "", 140);
+    label->SetFocusControl(edit);
+    Bridge.Read(Form.Accessible());
+    edit->SetFocus();
+    Driver.ProcessMessages();
+    Bridge.Notices.Flush();
+    struct TCase {
+        const char* Action;
+        std::function<void()> Do;
+        std::vector<std::string> Heard;
+    };
+    const TCase cases[] = {
+        {"typing, told once the loop waits", [this] { Driver.Type("a\xC3\xA9" "b"); },
+         {"text-insert Name: at 0: a\xC3\xA9" "b", "text-caret-moved Name: 3"}},
+        {"a character typed at the start", [this] { Driver.Key(VK_HOME); Driver.Type("x"); },
+         {"text-insert Name: at 0: x", "text-caret-moved Name: 1"}},
+        {"a caret that moves and comes back tells nothing", [this] { Driver.Key(VK_RIGHT); Driver.Key(VK_LEFT); }, {}},
+        {"selecting", [this] { Driver.Key(VK_END, {ssShift}); },
+         {"text-selection-changed Name:", "text-caret-moved Name: 4"}},
+        {"the selection deleted", [this] { Driver.Key(VK_DELETE); },
+         {"text-remove Name: at 1: a\xC3\xA9" "b", "text-selection-changed Name:", "text-caret-moved Name: 1"}},
+    };
+    for (const TCase& c : cases) EXPECT_THAT(After(c.Do), ElementsAreArray(c.Heard)) << c.Action;
 }
 
 // Clients hear it is defunct, at once, and nothing of what it had to tell.

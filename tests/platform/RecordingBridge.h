@@ -22,7 +22,7 @@ public:
 
     void Changed(TAccessible& object, TAccessibleChange change) override {
         static const char* const names[] = {"states", "name", "text", "selection", "children",
-                                            "focus", "activated", "deactivated"};
+                                            "focus", "activated", "deactivated", "caret"};
         Log.push_back(Remember(object) + " " + names[static_cast<int>(change)]);
     }
     // No call may reach an object being destroyed: it is named as last seen.

@@ -1,5 +1,6 @@
 // The X11 backend's translations of X input, which need no display: modifier
-// states, the lookup state of a key, and Latin-1 text. The translations it
+// states, the lookup state of a key, Latin-1 text, and what an input
+// method's preedit callbacks draw. The translations it
 // shares with the Wayland backend are tested in KeyTranslationsTest.cpp.
 
 #include <gtest/gtest.h>
@@ -72,6 +73,40 @@ TEST(Latin1ToUtf8, EncodesTheUpperHalfInTwoBytes) {
     EXPECT_EQ(Latin1ToUtf8("\xe4"), "\xc3\xa4");
     EXPECT_EQ(Latin1ToUtf8("x\xffy"), "x\xc3\xbfy");
     EXPECT_EQ(Latin1ToUtf8(""), "");
+}
+
+// What an input method's preedit callbacks draw adds up to the text the
+// edit box shows, however far a server's numbers reach.
+TEST(X11Preedit, DrawsPieceByPieceAndKeepsTheCaretInTheText) {
+    struct TStep {
+        int First, Length;
+        std::u32string Text;
+        int Caret;
+        std::string Shown;
+        std::size_t Cursor;  // bytes
+    };
+    const TStep steps[] = {
+        {0, 0, U"k", 1, "k", 1},
+        {0, 1, U"\u304B", 1, "\xE3\x81\x8B", 3},                        // か replaces k
+        {1, 0, U"n", 2, "\xE3\x81\x8Bn", 4},
+        {1, 1, U"\u306A", 1, "\xE3\x81\x8B\xE3\x81\xAA", 3},          // な, the caret between
+        {0, 99, U"\u65E5", 7, "\xE6\x97\xA5", 3},                        // beyond the end: to it
+        {-3, 0, U"a", -1, "a\xE6\x97\xA5", 0},
+        {5, 2, U"", 1, "a\xE6\x97\xA5", 1},
+        {0, 2, U"", 0, "", 0},
+    };
+    TX11Preedit preedit;
+    for (const TStep& s : steps) {
+        preedit.Draw(s.First, s.Length, s.Text, s.Caret);
+        EXPECT_EQ(preedit.Composition(), (TComposition{s.Shown, s.Cursor})) << "drawing at " << s.First;
+    }
+    preedit.Draw(0, 0, U"abc", 3);
+    preedit.MoveCaret(1);
+    EXPECT_EQ(preedit.Composition().Cursor, 1u);
+    preedit.MoveCaret(-4);
+    EXPECT_EQ(preedit.Caret(), 0);
+    preedit.Clear();
+    EXPECT_EQ(preedit.Composition(), TComposition{});
 }
 
 }  // namespace

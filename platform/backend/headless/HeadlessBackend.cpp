@@ -125,7 +125,9 @@ TKeyTranslation THeadlessWindow::TranslateKey(const TNativeKey& native) {
     if (meaning.Kind == TKeyTranslation::TKind::Up && FInputMethod.TakeRelease(meaning.Key)) return {};
     if (!FInputMethodEnabled || !FBackend.FInputMethodOn) return meaning;
     std::string commit;
+    const TComposition before = FInputMethod.Preedit();
     const bool taken = FInputMethod.Filter(meaning, commit);
+    if (TComposition now = FInputMethod.Preedit(); now != before) FEvents.CompositionChanged(now);
     if (!commit.empty()) {
         FEvents.Key(THeadlessKey::Make(TKeyTranslation::TKind::Commit, 0, {}, std::move(commit)));
     }

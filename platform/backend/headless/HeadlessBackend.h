@@ -46,11 +46,13 @@ public:
     TSurface& BackBuffer() override { return FBackBuffer; }
     void Present(const TRect&) override { ++FPresentCount; }
     // With the backend's input method on and enabled here, keys pass
-    // through this window's THeadlessInputMethod; what it commits arrives
-    // as a further key, after the events queued by then.
+    // through this window's THeadlessInputMethod; a change of what it
+    // composes is reported, and what it commits arrives as a further key,
+    // after the events queued by then.
     TKeyTranslation TranslateKey(const TNativeKey& key) override;
     void SetInputMethodEnabled(bool enabled) override { FInputMethodEnabled = enabled; }
     std::string EndComposition() override { return FInputMethod.Reset(); }
+    void SetCompositionSpot(const TRect& caret) override { FCompositionSpot = caret; }
 
     // The display's density changed: the back buffer takes the new scale
     // and the window says so, as an X window does.
@@ -61,6 +63,8 @@ public:
     bool Popup() const { return FPopup; }
     bool InputMethodEnabled() const { return FInputMethodEnabled; }
     const THeadlessInputMethod& InputMethod() const { return FInputMethod; }
+    // Where the form last said the caret of the control that takes text is.
+    const TRect& CompositionSpot() const { return FCompositionSpot; }
     int PresentCount() const { return FPresentCount; }
 
 private:
@@ -73,6 +77,7 @@ private:
     bool FShown = false;
     bool FInputMethodEnabled = false;
     THeadlessInputMethod FInputMethod;
+    TRect FCompositionSpot;
     int FPresentCount = 0;
 };
 

@@ -55,6 +55,12 @@ bool THeadlessInputMethod::Filter(const TKeyTranslation& key, std::string& commi
     return true;
 }
 
+TComposition THeadlessInputMethod::Preedit() const {
+    std::string text = Convert(FComposition);
+    const std::size_t cursor = text.size();
+    return TComposition{std::move(text), cursor};
+}
+
 std::string THeadlessInputMethod::Reset() {
     std::string text = Convert(FComposition);
     FComposition.clear();

@@ -16,7 +16,8 @@ namespace pickchar {
 // back a letter, Escape drops it, and every other key is eaten, as a
 // conversion would use it. With nothing composed, Space commits a
 // full-width space and other keys pass. Keys with Ctrl or Alt always pass.
-// The release of a key whose press it took is taken too.
+// The release of a key whose press it took is taken too. What it composes
+// shows as its preedit (Preedit), the cursor at its end.
 class PICKCHAR_API THeadlessInputMethod {
 public:
     // Whether it takes the key down; `commit` receives the text it commits
@@ -27,7 +28,9 @@ public:
     bool TakeRelease(TWord key);
     // Ends the composition and returns its text.
     std::string Reset();
+    // The letters typed so far, and what they show as (か for "ka").
     const std::string& Composition() const { return FComposition; }
+    TComposition Preedit() const;
 
 private:
     std::string FComposition;

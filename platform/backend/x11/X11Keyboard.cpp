@@ -1,7 +1,12 @@
 #include "platform/backend/x11/X11Keyboard.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+
 #include <algorithm>
+#include <array>
 #include <clocale>
+#include <cstring>
 #include <memory>
 
 #include "platform/backend/x11/X11Translations.h"
@@ -72,6 +77,8 @@ void TX11InputMethod::Open() {
 // The method XMODIFIERS names, else (`builtInToo`) Xlib's built-in one.
 bool TX11InputMethod::OpenHere(bool builtInToo) {
     if (XSupportsLocale() == False) return false;
+    const char* codeset = nl_langinfo(CODESET);
+    FCodeset = codeset != nullptr ? codeset : "";
     if (XSetLocaleModifiers("") != nullptr) FMethod = XOpenIM(FDisplay, nullptr, nullptr, nullptr);
     if (FMethod == nullptr && builtInToo && XSetLocaleModifiers("@im=none") != nullptr) {
         FMethod = XOpenIM(FDisplay, nullptr, nullptr, nullptr);
@@ -83,19 +90,26 @@ bool TX11InputMethod::OpenHere(bool builtInToo) {
         FMethod = nullptr;
         return false;
     }
-    // Only styles that need no drawing of ours: the input method shows its
-    // own preedit window, or there is none.
-    constexpr std::array<long, 3> preferred{XIMPreeditNothing | XIMStatusNothing, XIMPreeditNothing | XIMStatusNone,
-                                            XIMPreeditNone | XIMStatusNone};
-    FStyle = 0;
+    // The preedit shown by the control, through callbacks; else by the
+    // server at the caret; else by the server where it likes, or nowhere.
+    // The status is never ours to show.
+    constexpr std::array<long, 7> preferred{
+        XIMPreeditCallbacks | XIMStatusNothing, XIMPreeditCallbacks | XIMStatusNone,
+        XIMPreeditPosition | XIMStatusNothing,  XIMPreeditPosition | XIMStatusNone,
+        XIMPreeditNothing | XIMStatusNothing,   XIMPreeditNothing | XIMStatusNone,
+        XIMPreeditNone | XIMStatusNone};
+    FStyles.clear();
     for (const long style : preferred) {
         const auto wanted = static_cast<XIMStyle>(style);
-        for (unsigned short i = 0; i < styles->count_styles && FStyle == 0; ++i) {
-            if (styles->supported_styles[i] == wanted) FStyle = wanted;
+        for (unsigned short i = 0; i < styles->count_styles; ++i) {
+            if (styles->supported_styles[i] == wanted) {
+                FStyles.push_back(wanted);
+                break;
+            }
         }
     }
     XFree(styles);
-    if (FStyle == 0) {
+    if (FStyles.empty()) {
         XCloseIM(FMethod);
         FMethod = nullptr;
         return false;
@@ -164,15 +178,23 @@ TX11Keyboard::TX11Keyboard(TX11InputMethod& method, Window window, TWindowEvents
     FHeldKeys.fill(-1);
 }
 
+// A context of the first style the server makes one for: a server may
+// offer a style and still refuse it (over-the-spot without a font set).
 long TX11Keyboard::CreateInputContext() {
     if (FContext != nullptr || FMethod.Handle() == nullptr) return 0;
     {
         const TUserCharTypeLocale locale;
-        FContext = XCreateIC(FMethod.Handle(), XNInputStyle, FMethod.Style(), XNClientWindow, FWindow,
-                             XNFocusWindow, FWindow, nullptr);
+        for (const XIMStyle style : FMethod.Styles()) {
+            FContext = MakeContext(style);
+            if (FContext == nullptr) continue;
+            FStyle = style;
+            break;
+        }
     }
     if (FContext == nullptr) return 0;
     FComposed = false;
+    // The context is made with the first key, after the caret said where it is.
+    if ((FStyle & XIMPreeditCallbacks) != 0 && (FSpot.x != 0 || FSpot.y != 0)) SendCompositionSpot();
     // Made after the form enabled the input method: the key that asked
     // for the context is filtered next.
     if (FInputMethodEnabled) XSetICFocus(FContext);
@@ -181,9 +203,165 @@ long TX11Keyboard::CreateInputContext() {
     return static_cast<long>(wanted);
 }
 
+XIC TX11Keyboard::MakeContext(XIMStyle style) {
+    XVaNestedList preedit = nullptr;
+    // Xlib copies the callbacks; their data is this keyboard, which
+    // outlives its context.
+    const auto self = reinterpret_cast<XPointer>(this);
+    XICCallback started{self, &TX11Keyboard::PreeditStarted};
+    XICCallback done{self, &TX11Keyboard::PreeditDone};
+    XICCallback drawn{self, &TX11Keyboard::PreeditDrawn};
+    XICCallback caret{self, &TX11Keyboard::PreeditCaretMoved};
+    if ((style & XIMPreeditCallbacks) != 0) {
+        preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &started, XNPreeditDoneCallback, &done,
+                                      XNPreeditDrawCallback, &drawn, XNPreeditCaretCallback, &caret, nullptr);
+    } else if ((style & XIMPreeditPosition) != 0) {
+        if (FFontSet == nullptr) {
+            char** missing = nullptr;
+            int count = 0;
+            char* fallback = nullptr;
+            FFontSet = XCreateFontSet(FMethod.Connection(), "-*-*-medium-r-normal--*-*-*-*-*-*-*-*,*",
+                                      &missing, &count, &fallback);
+            if (missing != nullptr) XFreeStringList(missing);
+        }
+        preedit = FFontSet != nullptr ? XVaCreateNestedList(0, XNSpotLocation, &FSpot, XNFontSet, FFontSet, nullptr)
+                                      : XVaCreateNestedList(0, XNSpotLocation, &FSpot, nullptr);
+    }
+    XIC context = preedit != nullptr
+                      ? XCreateIC(FMethod.Handle(), XNInputStyle, style, XNClientWindow, FWindow, XNFocusWindow,
+                                  FWindow, XNPreeditAttributes, preedit, nullptr)
+                      : XCreateIC(FMethod.Handle(), XNInputStyle, style, XNClientWindow, FWindow, XNFocusWindow,
+                                  FWindow, nullptr);
+    if (preedit != nullptr) XFree(preedit);
+    return context;
+}
+
 void TX11Keyboard::Release() {
     if (FContext != nullptr) XDestroyIC(FContext);
     FContext = nullptr;
+    if (FFontSet != nullptr) XFreeFontSet(FMethod.Connection(), FFontSet);
+    FFontSet = nullptr;
+}
+
+// The server went away with the contexts, and what was composed with them.
+void TX11Keyboard::InputMethodGone() {
+    FContext = nullptr;
+    FPreedit.Clear();
+    ReportPreedit();
+}
+
+// Each move costs a round trip to the server, so only a real one is sent,
+// and only to a server that uses it: one that draws the preedit starts it
+// there, and one whose preedit the program draws places its candidates by it.
+void TX11Keyboard::SetCompositionSpot(int x, int y) {
+    const XPoint spot{static_cast<short>(std::clamp(x, -32768, 32767)), static_cast<short>(std::clamp(y, -32768, 32767))};
+    if (spot.x == FSpot.x && spot.y == FSpot.y) return;
+    FSpot = spot;
+    SendCompositionSpot();
+}
+
+void TX11Keyboard::SendCompositionSpot() {
+    if (FContext == nullptr || (FStyle & (XIMPreeditCallbacks | XIMPreeditPosition)) == 0) return;
+    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &FSpot, nullptr);
+    XSetICValues(FContext, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+}
+
+// --- The preedit ------------------------------------------------------------------------
+
+// No limit on its length.
+Bool TX11Keyboard::PreeditStarted(XIC, XPointer self, XPointer) {
+    auto* keyboard = reinterpret_cast<TX11Keyboard*>(self);
+    keyboard->FPreedit.Clear();
+    keyboard->ReportPreedit();
+    return -1;
+}
+
+Bool TX11Keyboard::PreeditDone(XIC, XPointer self, XPointer) {
+    auto* keyboard = reinterpret_cast<TX11Keyboard*>(self);
+    keyboard->FPreedit.Clear();
+    keyboard->ReportPreedit();
+    return False;
+}
+
+Bool TX11Keyboard::PreeditDrawn(XIC, XPointer self, XPointer data) {
+    auto* keyboard = reinterpret_cast<TX11Keyboard*>(self);
+    const auto* draw = reinterpret_cast<const XIMPreeditDrawCallbackStruct*>(data);
+    if (draw == nullptr) return False;
+    keyboard->FPreedit.Draw(draw->chg_first, draw->chg_length, keyboard->PreeditChars(draw->text), draw->caret);
+    keyboard->ReportPreedit();
+    return False;
+}
+
+Bool TX11Keyboard::PreeditCaretMoved(XIC, XPointer self, XPointer data) {
+    auto* keyboard = reinterpret_cast<TX11Keyboard*>(self);
+    auto* move = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(data);
+    if (move == nullptr) return False;
+    TX11Preedit& preedit = keyboard->FPreedit;
+    switch (move->direction) {
+        case XIMForwardChar:
+            preedit.MoveCaret(preedit.Caret() + 1);
+            break;
+        case XIMBackwardChar:
+            preedit.MoveCaret(preedit.Caret() - 1);
+            break;
+        case XIMLineStart:
+            preedit.MoveCaret(0);
+            break;
+        case XIMLineEnd:
+            preedit.MoveCaret(preedit.Length());
+            break;
+        case XIMAbsolutePosition:
+            preedit.MoveCaret(move->position);
+            break;
+        default:
+            break;
+    }
+    // The caret's place, as the server asks the client to tell.
+    move->position = preedit.Caret();
+    keyboard->ReportPreedit();
+    return False;
+}
+
+// The text in wide characters (UCS-4 with glibc), or in the user's code
+// set; a character that is none becomes U+FFFD.
+std::u32string TX11Keyboard::PreeditChars(const XIMText* text) const {
+    std::u32string chars;
+    if (text == nullptr || text->length == 0) return chars;
+    auto valid = [](char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) ? c : U'\uFFFD'; };
+    if (text->encoding_is_wchar) {
+        if (text->string.wide_char == nullptr) return chars;
+        for (unsigned short i = 0; i < text->length; ++i) chars += valid(static_cast<char32_t>(text->string.wide_char[i]));
+        return chars;
+    }
+    if (text->string.multi_byte == nullptr) return chars;
+    std::string utf8 = text->string.multi_byte;
+    if (const std::string& codeset = FMethod.Codeset(); !codeset.empty() && codeset != "UTF-8") {
+        iconv_t convert = iconv_open("UTF-8", codeset.c_str());
+        if (convert != reinterpret_cast<iconv_t>(-1)) {
+            std::string out(utf8.size() * 4 + 4, '\0');
+            char* in = utf8.data();
+            std::size_t inLeft = utf8.size();
+            char* to = out.data();
+            std::size_t outLeft = out.size();
+            iconv(convert, &in, &inLeft, &to, &outLeft);
+            iconv_close(convert);
+            out.resize(out.size() - outLeft);
+            utf8 = std::move(out);
+        }
+    }
+    for (std::size_t at = 0; at < utf8.size();) {
+        const char32_t c = NextTypedChar(utf8, at);
+        chars += c >= 0xDC80 && c <= 0xDCFF ? U'\uFFFD' : valid(c);
+    }
+    return chars;
+}
+
+void TX11Keyboard::ReportPreedit() {
+    TComposition now = FPreedit.Composition();
+    if (now == FReported) return;
+    FReported = now;
+    FEvents.CompositionChanged(now);
 }
 
 // Only the context's focus changes, which leaves the input method's mode

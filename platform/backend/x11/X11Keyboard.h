@@ -23,9 +23,11 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/x11/X11Headers.h"
+#include "platform/backend/x11/X11Translations.h"
 
 namespace pickchar {
 
@@ -50,7 +52,15 @@ public:
     void Close();
     // Null without an input method: keys are looked up with XLookupString.
     XIM Handle() const { return FMethod; }
-    XIMStyle Style() const { return FStyle; }
+    Display* Connection() const { return FDisplay; }
+    // The styles a context may take, best first, of those the server
+    // offers: on-the-spot (the preedit drawn by the program, through
+    // callbacks), over-the-spot (drawn by the server at the caret), and
+    // those where the server shows it by itself or not at all.
+    const std::vector<XIMStyle>& Styles() const { return FStyles; }
+    // The code set of the user's locale, in which a server sends the
+    // preedit's text (a commit is looked up as UTF-8 whatever it is).
+    const std::string& Codeset() const { return FCodeset; }
     // Runs when the input method's server went away; Xlib has freed the
     // contexts by then. Keys go on arriving directly, and the connection
     // watches the root window's list of servers (ServersChanged).
@@ -71,7 +81,8 @@ private:
 
     Display* FDisplay;
     XIM FMethod = nullptr;
-    XIMStyle FStyle = 0;
+    std::vector<XIMStyle> FStyles;
+    std::string FCodeset;
     bool FTried = false;
     bool FServerGone = false;  // until it comes back
 };
@@ -103,13 +114,16 @@ public:
     // Makes the input context once the input method is open; returns the
     // events the context wants the window to select, 0 for none.
     long CreateInputContext();
-    void InputMethodGone() { FContext = nullptr; }
+    void InputMethodGone();
     // Frees the context while the display is still open.
     void Release();
 
     // Whether keys go through the input method; the form decides.
     void SetInputMethodEnabled(bool enabled);
     std::string EndComposition();
+    // Where the caret is, in the window's pixels: the spot that a server
+    // drawing the preedit starts it at, and where it shows its candidates.
+    void SetCompositionSpot(int x, int y);
     void FocusOut();
 
     // Reports a key event of the window untranslated.
@@ -125,11 +139,27 @@ private:
     std::string Reset();
     TWord VirtualKeyOf(XKeyEvent& key) const;
     std::string LookupChars(XKeyEvent& key);
+    XIC MakeContext(XIMStyle style);
+    void SendCompositionSpot();
+    // The preedit callbacks of the on-the-spot style; Xlib calls them from
+    // its filter of the server's messages, and from calls that wait for
+    // the server's answer.
+    static Bool PreeditStarted(XIC, XPointer self, XPointer);
+    static Bool PreeditDone(XIC, XPointer self, XPointer);
+    static Bool PreeditDrawn(XIC, XPointer self, XPointer data);
+    static Bool PreeditCaretMoved(XIC, XPointer self, XPointer data);
+    std::u32string PreeditChars(const XIMText* text) const;
+    void ReportPreedit();
 
     TX11InputMethod& FMethod;
     Window FWindow;
     TWindowEvents& FEvents;
     XIC FContext = nullptr;
+    XIMStyle FStyle = 0;  // the context's
+    XFontSet FFontSet = nullptr;  // for a server that draws the preedit
+    XPoint FSpot{};
+    TX11Preedit FPreedit;
+    TComposition FReported;  // what the window was last told is composed
     bool FInputMethodEnabled = false;
     // Keys went to the input method since it was last enabled, so there
     // may be a composition to end.

@@ -1,5 +1,7 @@
 #include "platform/backend/x11/X11Translations.h"
 
+#include <algorithm>
+
 #include "platform/core/SysUtils.h"
 #include "platform/backend/x11/X11Headers.h"
 
@@ -53,6 +55,31 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8, std::optional<cha
         }
     }
     return out;
+}
+
+void TX11Preedit::Draw(int first, int length, std::u32string_view text, int caret) {
+    const int size = Length();
+    const int from = std::clamp(first, 0, size);
+    const int count = std::clamp(length, 0, size - from);
+    FText.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(count), text);
+    MoveCaret(caret);
+}
+
+void TX11Preedit::MoveCaret(int caret) { FCaret = std::clamp(caret, 0, Length()); }
+
+void TX11Preedit::Clear() {
+    FText.clear();
+    FCaret = 0;
+}
+
+TComposition TX11Preedit::Composition() const {
+    TComposition composition;
+    for (std::size_t i = 0; i < FText.size(); ++i) {
+        if (static_cast<int>(i) == FCaret) composition.Cursor = composition.Text.size();
+        composition.Text += TypedCharBytes(FText[i]);
+    }
+    if (FCaret >= Length()) composition.Cursor = composition.Text.size();
+    return composition;
 }
 
 }  // namespace pickchar

@@ -1,7 +1,7 @@
 #pragma once
 // The X11 backend's translations of X input, which need no display: modifier
-// states, the state a key's characters are looked up with, and Latin-1
-// text. Free of Xlib, so tests take them as they are. What X shares with
+// states, the state a key's characters are looked up with, Latin-1 text,
+// and what an input method's preedit callbacks draw. Free of Xlib, so tests take them as they are. What X shares with
 // the other backends on key symbols (virtual keys, typed characters, the
 // double-click rule) is in backend/KeyTranslations.h.
 
@@ -43,5 +43,25 @@ PICKCHAR_API std::string Latin1ToUtf8(std::string_view latin1);
 // one, such a text has no Latin-1 form.
 PICKCHAR_API std::optional<std::string> Utf8ToLatin1(std::string_view utf8,
                                                      std::optional<char> replacement = std::nullopt);
+
+// What an input method composes, as its preedit callbacks (XIM's
+// on-the-spot style) draw it piece by piece: characters replaced from a
+// place on, and a caret, both counted in characters and kept within the
+// text however a server counts.
+class PICKCHAR_API TX11Preedit {
+public:
+    // The `length` characters from `first` on become `text`.
+    void Draw(int first, int length, std::u32string_view text, int caret);
+    void MoveCaret(int caret);
+    void Clear();
+    int Caret() const { return FCaret; }
+    int Length() const { return static_cast<int>(FText.size()); }
+    // As the layer shows it: UTF-8, the caret a byte offset.
+    TComposition Composition() const;
+
+private:
+    std::u32string FText;
+    int FCaret = 0;
+};
 
 }  // namespace pickchar

@@ -41,6 +41,10 @@ public:
     TKeyTranslation TranslateKey(const TNativeKey& key) override { return FKeyboard->Translate(key); }
     void SetInputMethodEnabled(bool enabled) override { FKeyboard->SetInputMethodEnabled(enabled); }
     std::string EndComposition() override { return FKeyboard->EndComposition(); }
+    // The caret's bottom left, where text drawn at the spot has its baseline.
+    void SetCompositionSpot(const TRect& caret) override {
+        FKeyboard->SetCompositionSpot(FScale.Edge(caret.Left), FScale.Edge(caret.Bottom));
+    }
 
     Window Id() const { return FWindow; }
     bool HasFocus() const { return FHasFocus; }
