@@ -47,24 +47,6 @@ private:
     std::size_t FNext = 0;
 };
 
-// Takes the characters typed into it; it stands where an edit box would.
-class TTypedText : public TCustomControl {
-public:
-    explicit TTypedText(TWinControl* parent) : TCustomControl(parent) {
-        SetParent(parent);
-        SetBounds(10, 10, 150, 21);
-        SetTabStop(true);
-    }
-    std::string Typed;
-
-protected:
-    std::int64_t GetDlgCode() const override { return DLGC_WANTCHARS; }
-    void KeyPress(TChar& key) override {
-        TCustomControl::KeyPress(key);
-        if (key >= ' ') Typed += static_cast<char>(key);
-    }
-};
-
 TButton* NewButton(TForm& form, const char* caption, int left, TModalResult result) {
     auto* button = new TButton(&form);
     button->SetParent(&form);
@@ -75,7 +57,7 @@ TButton* NewButton(TForm& form, const char* caption, int left, TModalResult resu
 }
 
 // A main form with a check box, and a settings dialog that asks for a name:
-// a field, OK (the default, mrOk) and Cancel (the cancel button, mrCancel).
+// an edit box, OK (the default, mrOk) and Cancel (the cancel button, mrCancel).
 class ShowModalTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,7 +69,9 @@ protected:
         Check->SetCaption("&Notify");
         Dialog = std::make_unique<TForm>(nullptr);
         Dialog->SetBounds(50, 50, 260, 100);
-        Field = new TTypedText(Dialog.get());
+        Field = new TEdit(Dialog.get());
+        Field->SetParent(Dialog.get());
+        Field->SetBounds(10, 10, 150, 21);
         Ok = NewButton(*Dialog, "OK", 90, mrOk);
         Ok->SetDefault(true);
         Cancel = NewButton(*Dialog, "Cancel", 175, mrCancel);
@@ -116,7 +100,7 @@ protected:
     std::unique_ptr<TForm> Main;
     TCheckBox* Check = nullptr;
     std::unique_ptr<TForm> Dialog;
-    TTypedText* Field = nullptr;
+    TEdit* Field = nullptr;
     TButton* Ok = nullptr;
     TButton* Cancel = nullptr;
     std::unique_ptr<THeadlessDriver> MainUser;
@@ -133,7 +117,7 @@ TEST_F(ShowModalTest, EndsByItsButtonsTheWindowsCloseOrTheProgramsOwnResult) {
         const char* Typed;
     };
     const Row rows[] = {
-        {"typed into the field, then Enter: the default button",
+        {"typed into the edit box, then Enter: the default button",
          [](THeadlessDriver& u, TForm&) {
              u.Type("Ann");
              u.Key(VK_RETURN);
@@ -154,7 +138,7 @@ TEST_F(ShowModalTest, EndsByItsButtonsTheWindowsCloseOrTheProgramsOwnResult) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
-        Field->Typed.clear();
+        Field->SetText("");
         Dialog->SetActiveControl(Field);  // as the dialog is shown for the first time
         bool othersDisabled = false;
         const TModalResult result = Run({[&] {
@@ -162,7 +146,7 @@ TEST_F(ShowModalTest, EndsByItsButtonsTheWindowsCloseOrTheProgramsOwnResult) {
             row.Act(*DialogUser, *Dialog);
         }});
         EXPECT_EQ(result, row.Result);
-        EXPECT_EQ(Field->Typed, row.Typed);
+        EXPECT_EQ(Field->Text(), row.Typed);
         EXPECT_TRUE(othersDisabled);
         EXPECT_FALSE(Dialog->Visible());
         EXPECT_FALSE(Dialog->Modal());
