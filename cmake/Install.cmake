@@ -73,8 +73,14 @@ set(_pickchar_public_headers
   platform/controls/Alignment.h
   platform/controls/Label.h
   platform/controls/ButtonControl.h
+  platform/controls/Button.h
   platform/controls/CheckBox.h
   platform/controls/Edit.h
+  platform/controls/GroupBox.h
+  platform/controls/ExtCtrls.h
+  platform/controls/Panel.h
+  platform/controls/ModalResult.h
+  platform/controls/Dialogs.h
   platform/controls/Forms.h
   platform/controls/Form.h
   platform/controls/HintWindow.h

@@ -154,6 +154,7 @@ protected:
     void KeyDown(TWord& Key, TShiftState Shift) override;
     void KeyUp(TWord& Key, TShiftState Shift) override;
     void KeyPress(TChar& Key) override;
+    std::int64_t GetDlgCode() const override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void CMDialogChar(TMessage& message);

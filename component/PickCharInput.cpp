@@ -51,6 +51,12 @@ void TPickChar::KeyUp(TWord& Key, TShiftState Shift) {
     }
 }
 
+// A box that acts on Enter keeps it from the form's default button; one
+// that only beeps at it lets the button have it. Esc is never the box's.
+std::int64_t TPickChar::GetDlgCode() const {
+    return FModes.Contains(pcmEnterChecked) || FModes.Contains(pcmEnterNext) ? DLGC_WANTRETURN : 0;
+}
+
 void TPickChar::KeyPress(TChar& Key) {
     TCustomControl::KeyPress(Key);
     if (Key == '\r' && FPressState != pkDisabled) {

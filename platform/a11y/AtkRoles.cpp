@@ -17,8 +17,12 @@ constexpr std::array<AtkRole, AccessibleRoleCount> Roles = {
     ATK_ROLE_LIST,          // arList
     ATK_ROLE_LIST_ITEM,     // arListItem
     ATK_ROLE_TEXT,          // arText
+    ATK_ROLE_PUSH_BUTTON,   // arPushButton
+    ATK_ROLE_FILLER,        // arFiller
+    ATK_ROLE_GROUPING,      // arGrouping
+    ATK_ROLE_ALERT,         // arAlert
 };
-static_assert(static_cast<std::size_t>(TAccessibleRole::arText) + 1 == AccessibleRoleCount,
+static_assert(static_cast<std::size_t>(TAccessibleRole::arAlert) + 1 == AccessibleRoleCount,
               "every role has a row in the table");
 
 constexpr std::array<TAtkStatePair, AccessibleStateCount> States = {{
@@ -35,8 +39,9 @@ constexpr std::array<TAtkStatePair, AccessibleStateCount> States = {{
     {ATK_STATE_SINGLE_LINE, ATK_STATE_INVALID}, // asSingleLine
     {ATK_STATE_MULTI_LINE, ATK_STATE_INVALID},  // asMultiLine
     {ATK_STATE_EDITABLE, ATK_STATE_INVALID},    // asEditable
+    {ATK_STATE_DEFAULT, ATK_STATE_INVALID},     // asDefault
 }};
-static_assert(static_cast<std::size_t>(TAccessibleState::asEditable) + 1 == AccessibleStateCount,
+static_assert(static_cast<std::size_t>(TAccessibleState::asDefault) + 1 == AccessibleStateCount,
               "every state has a row in the table");
 
 }  // namespace

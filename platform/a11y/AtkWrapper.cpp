@@ -165,7 +165,7 @@ AtkStateSet* RefStateSet(AtkObject* object) {
 // The top-level window's place, for coordinates relative to it.
 TRect WindowRectOf(TAccessible* core) {
     TAccessible* top = core;
-    while (top != nullptr && top->Role() != TAccessibleRole::arFrame) top = top->Parent();
+    while (top != nullptr && !top->Facets().Contains(TAccessibleFacet::afWindow)) top = top->Parent();
     return top != nullptr ? top->ScreenBounds() : TRect{};
 }
 

@@ -31,8 +31,12 @@ enum class TAccessibleRole : std::uint8_t {
     arList,
     arListItem,
     arText,         // a box of text the user edits
+    arPushButton,
+    arFiller,       // a container without a name of its own
+    arGrouping,     // a frame round related controls, named by its caption
+    arAlert,        // a message window that asks the user something
 };
-constexpr std::size_t AccessibleRoleCount = 10;
+constexpr std::size_t AccessibleRoleCount = 14;
 
 enum class TAccessibleState : std::uint8_t {
     asEnabled,     // can be used; also read as "sensitive"
@@ -48,8 +52,9 @@ enum class TAccessibleState : std::uint8_t {
     asSingleLine,
     asMultiLine,
     asEditable,    // its text can be changed
+    asDefault,     // the button that Enter clicks
 };
-constexpr std::size_t AccessibleStateCount = 13;
+constexpr std::size_t AccessibleStateCount = 14;
 using TAccessibleStates = TSet<TAccessibleState, std::uint32_t>;
 
 // What an object offers beyond name, role, states, children and extents.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/controls/ControlAccessible.h"
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/HintWindow.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
@@ -53,12 +54,16 @@ struct TFormsUnit {
     TFormsUnit() {
         PreviousTerminate = std::set_terminate(ReportUncaughtException);
         Backend();
-        // The layer's own classes, for form resources.
-        RegisterClass(TForm::StaticClassInfo());
-        RegisterClass(TLabel::StaticClassInfo());
-        RegisterClass(TCheckBox::StaticClassInfo());
-        RegisterClass(TEdit::StaticClassInfo());
-        RegisterClass(TPopupMenu::StaticClassInfo());
+        // The layer's own classes, for form resources, each built when a
+        // resource first names it.
+        RegisterClass("TForm", &TForm::StaticClassInfo);
+        RegisterClass("TLabel", &TLabel::StaticClassInfo);
+        RegisterClass("TCheckBox", &TCheckBox::StaticClassInfo);
+        RegisterClass("TEdit", &TEdit::StaticClassInfo);
+        RegisterClass("TButton", &TButton::StaticClassInfo);
+        RegisterClass("TPanel", &TPanel::StaticClassInfo);
+        RegisterClass("TGroupBox", &TGroupBox::StaticClassInfo);
+        RegisterClass("TPopupMenu", &TPopupMenu::StaticClassInfo);
         Application = new TApplication(nullptr);
     }
     ~TFormsUnit() {
@@ -90,6 +95,14 @@ void TApplication::Initialize() { ChooseBackend(); }
 void TApplication::FormCreated(TCustomForm* form) { FForms.push_back(form); }
 
 void TApplication::FormDestroying(TCustomForm* form) { std::erase(FForms, form); }
+
+TCustomForm* TApplication::ModalForm() const {
+    // The others are disabled while the innermost one runs.
+    for (auto it = FForms.rbegin(); it != FForms.rend(); ++it) {
+        if ((*it)->Modal() && (*it)->Enabled()) return *it;
+    }
+    return nullptr;
+}
 
 void TApplication::PostMessage(TControl* target, std::uint32_t msg, std::int64_t wparam, std::int64_t lparam) {
     PostMessage(target, TMessage{msg, wparam, lparam, 0});
@@ -130,8 +143,15 @@ bool TApplication::ProcessOne() {
     if (!FPosted.empty()) {
         TPosted posted = std::move(FPosted.front());
         FPosted.pop_front();
-        // A message for a control that has gone is dropped.
-        if (TControl* target = posted.Target) SafeDispatch([&] { target->WndProc(posted.Message); });
+        // A message for a control that has gone is dropped. A released form
+        // is freed here, where no handler of it runs any more.
+        if (TControl* target = posted.Target) {
+            if (posted.Message.Msg == CM_RELEASE) {
+                SafeDispatch([target] { delete target; });
+            } else {
+                SafeDispatch([&] { target->WndProc(posted.Message); });
+            }
+        }
         return true;
     }
     if (!FInput.empty()) {

@@ -59,6 +59,8 @@ public:
     // The forms in the order of their creation.
     int FormCount() const { return static_cast<int>(FForms.size()); }
     TCustomForm* Forms(int index) const { return FForms.at(static_cast<std::size_t>(index)); }
+    // The form that ShowModal runs now, the innermost one; null when none.
+    TCustomForm* ModalForm() const;
     // The root of what assistive technology sees, made on first use.
     TAccessible* Accessible();
     const std::string& Title() const { return FTitle; }

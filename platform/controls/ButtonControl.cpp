@@ -11,38 +11,36 @@ const TClassInfo& TButtonControl::ClassType() const { return StaticClassInfo(); 
 
 TButtonControl::TButtonControl(TComponent* AOwner) : TCustomControl(AOwner) {}
 
+void TButtonControl::SetPressed(bool value) {
+    if (FPressed == value) return;
+    FPressed = value;
+    Invalidate();
+}
+
 void TButtonControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
     if (Button == TMouseButton::mbLeft && CanFocus()) {
         SetFocus();
-        FPressed = true;
-        Invalidate();
+        SetPressed(true);
     }
 }
 
 // The press ends before OnMouseUp, which sees the control as it looks now.
 void TButtonControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Button == TMouseButton::mbLeft && FPressed) {
-        FPressed = false;
-        Invalidate();
-    }
+    if (Button == TMouseButton::mbLeft) SetPressed(false);
     TCustomControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TButtonControl::KeyDown(TWord& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
-    if (Key == VK_SPACE && !FPressed) {
-        FPressed = true;
-        Invalidate();
-    }
+    if (Key == VK_SPACE) SetPressed(true);
 }
 
 // Space clicks on its release, and only when its press was seen here.
 void TButtonControl::KeyUp(TWord& Key, TShiftState Shift) {
     TCustomControl::KeyUp(Key, Shift);
     if (Key == VK_SPACE && FPressed) {
-        FPressed = false;
-        Invalidate();
+        SetPressed(false);
         Click();
     }
 }

@@ -24,6 +24,9 @@ public:
 protected:
     // Held down by the left button or by Space.
     bool Pressed() const { return FPressed; }
+    // Shows the control pressed or not, as a press that wanders off the
+    // control and back does; the release still decides the click.
+    void SetPressed(bool value);
     void KeyDown(TWord& Key, TShiftState Shift) override;
     void KeyUp(TWord& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

@@ -13,8 +13,10 @@ const TClassInfo& TCheckBox::StaticClassInfo() {
     static const TClassInfo info =
         TClassInfo::Of<TCheckBox>("TCheckBox", &TButtonControl::StaticClassInfo(), [](TClassBuilder<TCheckBox>& b) {
             b.Creatable()
+                .Publish("Align")
                 .Enum("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment, LeftRightNames, taRightJustify)
                 .Boolean("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed, false)
+                .Publish("Anchors")
                 .Publish("Caption")
                 .Boolean("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked)
                 .NotStored()  // State carries it

@@ -56,6 +56,10 @@ const TClassInfo& TControl::StaticClassInfo() {
                 .Integer("HelpContext", &TControl::HelpContext, &TControl::SetHelpContext, 0);
             // Offered to descendants, which publish what they show.
             b.Protected()
+                .Enum("Align", &TControl::Align, &TControl::SetAlign,
+                      {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}, alNone)
+                .Set("Anchors", &TControl::Anchors, &TControl::SetAnchors, {"akLeft", "akTop", "akRight", "akBottom"})
+                .StoredWhen(&TControl::IsAnchorsStored)
                 .String("Caption", &TControl::Caption, &TControl::SetCaption, std::string())
                 .Integer("Color", &TControl::Color, &TControl::SetColor, std::nullopt, &ColorIdents())
                 .StoredWhen(&TControl::IsColorStored)
@@ -81,6 +85,7 @@ const TClassInfo& TControl::StaticClassInfo() {
                 .Event("OnMouseDown", &TControl::OnMouseDown, &TControl::SetOnMouseDown)
                 .Event("OnMouseMove", &TControl::OnMouseMove, &TControl::SetOnMouseMove)
                 .Event("OnMouseUp", &TControl::OnMouseUp, &TControl::SetOnMouseUp)
+                .Event("OnResize", &TControl::OnResize, &TControl::SetOnResize)
                 .Event("OnStartDrag", &TControl::OnStartDrag, &TControl::SetOnStartDrag);
         });
     return info;
@@ -135,14 +140,25 @@ void TControl::SetTop(int value) { SetBounds(FLeft, value, FWidth, FHeight); }
 void TControl::SetWidth(int value) { SetBounds(FLeft, FTop, value, FHeight); }
 void TControl::SetHeight(int value) { SetBounds(FLeft, FTop, FWidth, value); }
 
+// A move by the control's own code is a new placement for its anchors; one
+// by its parent's layout is not. The size's change is told (WM_SIZE) once
+// the control stands in its new place, but not while it is loading, as
+// nothing is laid out then and Loaded lays it out.
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    const bool resized = (AWidth != FWidth || AHeight != FHeight) &&
+                         !ComponentState().Contains(TComponentStateItem::csLoading);
     Invalidate();  // the old place
     FLeft = ALeft;
     FTop = ATop;
     FWidth = AWidth;
     FHeight = AHeight;
     Invalidate();  // the new one
+    if (!FAnchorMove) {
+        UpdateAnchorRules();
+        if (FAlign != alNone) RequestAlign();
+    }
+    if (resized) Perform(WM_SIZE);
 }
 
 TPoint TControl::FormOrigin() const {
@@ -212,6 +228,7 @@ void TControl::SetVisible(bool value) {
     FVisible = value;
     Perform(CM_VISIBLECHANGED, value ? 1 : 0);
     if (value) Invalidate();
+    if (FAlign != alNone) RequestAlign();
     AccessibleTreeChanged(TAccessibleChange::acStates);
 }
 
@@ -270,6 +287,9 @@ void TControl::WndProc(TMessage& message) {
         }
         case WM_CANCELMODE:
             WMCancelMode(message);
+            break;
+        case WM_SIZE:
+            Resize();
             break;
         case CM_ENABLEDCHANGED:
         case CM_TEXTCHANGED:

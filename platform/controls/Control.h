@@ -60,6 +60,28 @@ using TControlStyle = TSet<TControlStyleItem, std::uint8_t>;
 enum class TControlStateItem : std::uint8_t { csLButtonDown, csClicked, csFocusing };
 using TControlState = TSet<TControlStateItem, std::uint8_t>;
 
+// Where a control sits in its parent: nowhere in particular, or along an
+// edge of what the parent's earlier aligned controls left, or in all of it.
+enum class TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+constexpr TAlign alNone = TAlign::alNone;
+constexpr TAlign alTop = TAlign::alTop;
+constexpr TAlign alBottom = TAlign::alBottom;
+constexpr TAlign alLeft = TAlign::alLeft;
+constexpr TAlign alRight = TAlign::alRight;
+constexpr TAlign alClient = TAlign::alClient;
+
+// The edges of its parent whose distances a control keeps when the
+// parent's size changes.
+enum class TAnchorKind : std::uint8_t { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSet<TAnchorKind, std::uint8_t>;
+constexpr TAnchorKind akLeft = TAnchorKind::akLeft;
+constexpr TAnchorKind akTop = TAnchorKind::akTop;
+constexpr TAnchorKind akRight = TAnchorKind::akRight;
+constexpr TAnchorKind akBottom = TAnchorKind::akBottom;
+
+// The anchors that an alignment implies: the edges it keeps the control on.
+PICKCHAR_API TAnchors AnchorAlign(TAlign align);
+
 // Raised where an operation cannot be done in the control's state, such as
 // focusing a disabled control.
 class PICKCHAR_API EInvalidOperation : public Exception {
@@ -88,9 +110,23 @@ public:
     // Moves and resizes in one step; the old and the new rectangle repaint.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+    void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
     TRect ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
     // The control's origin in the client coordinates of its form.
     TPoint FormOrigin() const;
+
+    // Aligned, the control fills a side of its parent's client area (or
+    // all that is left of it) whenever the parent's size or its aligned
+    // controls change; its anchors become the alignment's.
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign value);
+    // Not aligned, the control keeps the distances it had to its parent's
+    // anchored edges when it was placed (moved, resized, anchored, or put
+    // on the parent); with neither edge of a direction anchored it keeps
+    // its centre in proportion. [akLeft, akTop] keeps it where it is.
+    TAnchors Anchors() const { return FAnchors; }
+    void SetAnchors(TAnchors value);
+    bool IsAnchorsStored() const { return FAnchors != AnchorAlign(FAlign); }
 
     const TCaption& Caption() const { return FText; }
     void SetCaption(const TCaption& value) { SetText(value); }
@@ -153,6 +189,9 @@ public:
     void SetOnEndDrag(TEndDragEvent h) { FOnEndDrag = std::move(h); }
     const TStartDragEvent& OnStartDrag() const { return FOnStartDrag; }
     void SetOnStartDrag(TStartDragEvent h) { FOnStartDrag = std::move(h); }
+    // After the size changed, with the control's own aligned controls laid out.
+    const TNotifyEvent& OnResize() const { return FOnResize; }
+    void SetOnResize(TNotifyEvent h) { FOnResize = std::move(h); }
 
     // Sends a message to this control's WndProc and returns its result.
     std::int64_t Perform(std::uint32_t msg, std::int64_t wparam = 0, std::int64_t lparam = 0);
@@ -193,6 +232,11 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
+    // The size changed (WM_SIZE), outside loading; fires OnResize.
+    virtual void Resize();
+    // Asks the parent to lay out its aligned controls again, for an aligned
+    // control whose size, visibility or alignment changed.
+    void RequestAlign();
     // Whether a point of the client area belongs to the control for the mouse.
     virtual bool HitTest(TPoint) const { return true; }
     // The handle exists: the control lies on a form whose window exists.
@@ -222,6 +266,13 @@ private:
     void WMLButtonUp(TWMMouse message);
     void WMCancelMode(TMessage& message);
     void InvalidateFormRect(const TRect& r);
+    // Remembers the bounds and the parent's size that the anchors keep to
+    // (ControlLayout.cpp); while loading, or without a parent, that waits
+    // for the parent's first layout.
+    void UpdateAnchorRules();
+    void RecordAnchorRules();
+    // The bounds the anchors give in a parent of that client size.
+    TRect AnchoredBounds(TSize parentSize) const;
     // Nulls every TControlRef to this control. Each destructor of the
     // chain calls it as soon as the control has left its parent; a form,
     // which has none, at once.
@@ -248,6 +299,16 @@ private:
     TCursor FDragCursor = crDrag;
     TDragMode FDragMode = TDragMode::dmManual;
     TPopupMenu* FPopupMenu = nullptr;
+    TAlign FAlign = alNone;
+    TAnchors FAnchors{akLeft, akTop};
+    // What the anchors keep to: the bounds and the parent's client size
+    // when the control was placed; unknown until then.
+    bool FAnchorRulesKnown = false;
+    TRect FAnchorRules;
+    TSize FOriginalParentSize;
+    // Set by the parent while it lays the control out, so that move is not
+    // taken for a new placement.
+    bool FAnchorMove = false;
     TControlStyle FControlStyle{TControlStyleItem::csCaptureMouse, TControlStyleItem::csClickEvents,
                                 TControlStyleItem::csSetCaption, TControlStyleItem::csDoubleClicks};
     TControlState FControlState;
@@ -260,6 +321,7 @@ private:
     TDragOverEvent FOnDragOver;
     TEndDragEvent FOnEndDrag;
     TStartDragEvent FOnStartDrag;
+    TNotifyEvent FOnResize;
     std::unique_ptr<TAccessible> FAccessible;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 
@@ -180,5 +181,33 @@ bool TCheckBoxAccessible::DoAction(int index) {
 }
 
 std::string TCheckBoxAccessible::KeyBinding() const { return AcceleratorBinding(FBox.Caption()); }
+
+// --- TButtonAccessible -----------------------------------------------------------------------
+
+TButtonAccessible::TButtonAccessible(TButton& button) : TControlAccessible(button), FButton(button) {}
+
+TAccessibleStates TButtonAccessible::States() const {
+    TAccessibleStates states = TControlAccessible::States();
+    if (FButton.Default()) states.Include(TAccessibleState::asDefault);
+    return states;
+}
+
+bool TButtonAccessible::DoAction(int index) {
+    if (index != 0 || !Operable(FButton)) return false;
+    Application->SafeDispatch([&] { FButton.Click(); });
+    return true;
+}
+
+std::string TButtonAccessible::KeyBinding() const { return AcceleratorBinding(FButton.Caption()); }
+
+// --- TPanelAccessible, TGroupBoxAccessible ---------------------------------------------------
+
+TPanelAccessible::TPanelAccessible(TPanel& panel) : TControlAccessible(panel) {}
+
+TAccessibleRole TPanelAccessible::Role() const {
+    return Name().empty() ? TAccessibleRole::arFiller : TAccessibleRole::arPanel;
+}
+
+TGroupBoxAccessible::TGroupBoxAccessible(TGroupBox& box) : TControlAccessible(box) {}
 
 }  // namespace pickchar

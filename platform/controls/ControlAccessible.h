@@ -1,6 +1,7 @@
 #pragma once
 // The descriptions for assistive technology of the layer's own objects:
-// any control, a form, the application, a label and a check box. A control
+// any control, a form, the application, a label, a check box, a push
+// button, a panel and a group box. A control
 // makes its description on first use (TControl::Accessible); descendants
 // that look different to a screen reader derive from these.
 
@@ -17,6 +18,9 @@ class TCustomForm;
 class TApplication;
 class TLabel;
 class TCheckBox;
+class TButton;
+class TPanel;
+class TGroupBox;
 
 // Where a control lies on the screen, in the display's device pixels: its
 // form's position plus its origin in the form, under the window's device
@@ -113,6 +117,39 @@ public:
 
 private:
     TCheckBox& FBox;
+};
+
+// A push button: one action that clicks it, as Space does; default while
+// Enter would click it.
+class PICKCHAR_API TButtonAccessible : public TControlAccessible {
+public:
+    explicit TButtonAccessible(TButton& button);
+
+    TAccessibleRole Role() const override { return TAccessibleRole::arPushButton; }
+    TAccessibleStates States() const override;
+    TAccessibleFacets Facets() const override { return {TAccessibleFacet::afAction}; }
+    int ActionCount() const override { return 1; }
+    std::string ActionName(int index) const override { return index == 0 ? "click" : std::string(); }
+    bool DoAction(int index) override;
+    std::string KeyBinding() const override;
+
+private:
+    TButton& FButton;
+};
+
+// A panel: a panel when it has a caption to name it, else a filler that
+// only holds its controls.
+class PICKCHAR_API TPanelAccessible : public TControlAccessible {
+public:
+    explicit TPanelAccessible(TPanel& panel);
+    TAccessibleRole Role() const override;
+};
+
+// A group box: the group of its controls, named by its caption.
+class PICKCHAR_API TGroupBoxAccessible : public TControlAccessible {
+public:
+    explicit TGroupBoxAccessible(TGroupBox& box);
+    TAccessibleRole Role() const override { return TAccessibleRole::arGrouping; }
 };
 
 }  // namespace pickchar

@@ -47,6 +47,8 @@ const TClassInfo& TEdit::StaticClassInfo() {
     static const TClassInfo info =
         TClassInfo::Of<TEdit>("TEdit", &TCustomControl::StaticClassInfo(), [](TClassBuilder<TEdit>& b) {
             b.Creatable()
+                .Publish("Align")
+                .Publish("Anchors")
                 .Boolean("AutoSelect", &TEdit::AutoSelect, &TEdit::SetAutoSelect, true)
                 .Publish("Color")
                 .Default(static_cast<std::int64_t>(clWindow))

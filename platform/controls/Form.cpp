@@ -1,7 +1,7 @@
 // TCustomForm's members are split by concern: this file holds its class,
 // life, focus, activation, showing and closing, its window and its
 // messages, with TForm; FormPaint.cpp its painting, FormInput.cpp its
-// keyboard, mouse and input method.
+// keyboard, mouse and input method, FormModal.cpp its modal showing.
 
 #include "platform/controls/Form.h"
 
@@ -27,7 +27,9 @@ const TClassInfo& TCustomForm::StaticClassInfo() {
                 .Boolean("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview, false)
                 .Integer("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch)
                 .Integer("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight)
-                .Event("OnClose", &TCustomForm::OnClose, &TCustomForm::SetOnClose);
+                .Event("OnClose", &TCustomForm::OnClose, &TCustomForm::SetOnClose)
+                .Event("OnCloseQuery", &TCustomForm::OnCloseQuery, &TCustomForm::SetOnCloseQuery)
+                .Event("OnShow", &TCustomForm::OnShow, &TCustomForm::SetOnShow);
         });
     return info;
 }
@@ -172,13 +174,21 @@ void TCustomForm::Deactivate() {
     Perform(CM_DEACTIVATE);
 }
 
+// OnShow runs once the window has asked for the focus, so what its handler
+// queues (a test's keys, say) comes after the activation.
 void TCustomForm::Show() {
+    const bool wasHidden = !FVisible || FWindow == nullptr || !FWindow->IsShown();
     FVisible = true;
     HandleNeeded();
     FWindow->Show();
     InvalidateRect(ClientRect());
     AccessibleShownChanged();
     FWindow->RequestFocus();
+    if (wasHidden) DoShow();
+}
+
+void TCustomForm::DoShow() {
+    if (FOnShow) FOnShow(this);
 }
 
 void TCustomForm::Hide() {
@@ -199,9 +209,39 @@ void TCustomForm::AccessibleShownChanged() {
 std::unique_ptr<TAccessible> TCustomForm::CreateAccessible() { return std::make_unique<TFormAccessible>(*this); }
 
 void TCustomForm::Close() {
-    if (FOnClose) FOnClose(this);
-    Hide();
-    if (Application != nullptr && Application->MainForm() == this) Application->Terminate();
+    if (FModal) {
+        FModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery()) return;
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (action == caNone) return;
+    // The main form is freed with the application, after the loop.
+    if (Application != nullptr && Application->MainForm() == this) {
+        Hide();
+        Application->Terminate();
+        return;
+    }
+    if (action == caFree) {
+        Release();
+    } else {
+        Hide();
+    }
+}
+
+bool TCustomForm::CloseQuery() {
+    bool canClose = true;
+    if (FOnCloseQuery) FOnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& action) {
+    if (FOnClose) FOnClose(this, action);
+}
+
+void TCustomForm::Release() {
+    if (Application != nullptr) Application->PostMessage(this, CM_RELEASE);
 }
 
 void TCustomForm::HandleNeeded() {
@@ -280,6 +320,7 @@ const TClassInfo& TForm::StaticClassInfo() {
                 .Publish("TextHeight")
                 .Publish("OnClick")
                 .Publish("OnClose")
+                .Publish("OnCloseQuery")
                 .Publish("OnEnter")
                 .Publish("OnExit")
                 .Publish("OnKeyDown")
@@ -287,7 +328,9 @@ const TClassInfo& TForm::StaticClassInfo() {
                 .Publish("OnKeyUp")
                 .Publish("OnMouseDown")
                 .Publish("OnMouseMove")
-                .Publish("OnMouseUp");
+                .Publish("OnMouseUp")
+                .Publish("OnResize")
+                .Publish("OnShow");
         });
     return info;
 }

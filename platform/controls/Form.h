@@ -9,6 +9,7 @@
 
 #include "platform/core/Export.h"
 #include "platform/controls/ControlRef.h"
+#include "platform/controls/ModalResult.h"
 #include "platform/controls/WinControl.h"
 #include "platform/backend/Backend.h"
 
@@ -17,7 +18,16 @@ namespace pickchar {
 class TNativeWindow;
 class TSurface;
 
-using TCloseEvent = TEvent<void(TObject* Sender)>;
+// What closing a form does: nothing (the form stays), hide it, or free it.
+enum class TCloseAction : std::uint8_t { caNone, caHide, caFree };
+constexpr TCloseAction caNone = TCloseAction::caNone;
+constexpr TCloseAction caHide = TCloseAction::caHide;
+constexpr TCloseAction caFree = TCloseAction::caFree;
+
+// Told as the form closes, with caHide; the handler may change the action.
+using TCloseEvent = TEvent<void(TObject* Sender, TCloseAction& Action)>;
+// Asked before the form closes; setting CanClose false keeps it open.
+using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
 
 // An input event of a native window, queued until the loop takes it. A key
 // is queued untranslated and translated only when it is taken.
@@ -59,11 +69,42 @@ public:
     // The control that holds the system focus (the form itself when none).
     TWinControl* FocusedControl() const;
 
+    // Shows the window and asks for the focus; OnShow runs when a hidden
+    // form becomes visible, before it is activated or painted.
     void Show();
     void Hide();
+    // Asks OnCloseQuery, then runs OnClose and does what its action says;
+    // closing the main form ends Run. A modal form only takes mrCancel as
+    // its ModalResult, and its loop closes it.
     void Close();
+    // Whether the form may close now: OnCloseQuery's answer, true without one.
+    virtual bool CloseQuery();
+    // Frees the form once the message being handled and those before it
+    // are done, so a handler of the form or of its controls may call it;
+    // for a form made with new, as CreateForm makes them.
+    void Release();
     const TCloseEvent& OnClose() const { return FOnClose; }
     void SetOnClose(TCloseEvent h) { FOnClose = std::move(h); }
+    const TCloseQueryEvent& OnCloseQuery() const { return FOnCloseQuery; }
+    void SetOnCloseQuery(TCloseQueryEvent h) { FOnCloseQuery = std::move(h); }
+    const TNotifyEvent& OnShow() const { return FOnShow; }
+    void SetOnShow(TNotifyEvent h) { FOnShow = std::move(h); }
+
+    // Shows the form as a modal dialog (FormModal.cpp): the program's other
+    // shown forms are disabled, and messages are handled until ModalResult
+    // is set (by a button's ModalResult, SetModalResult, or closing the
+    // window, which gives mrCancel) and the form agrees to close; then it
+    // is hidden, the others are enabled again and the form that was active
+    // gets the focus back. Returns the ModalResult; mrCancel when the
+    // application is terminated or the form is freed meanwhile. Raises
+    // EInvalidOperation for a form that is visible, disabled or modal
+    // already, and, as Run does, when the loop would wait on a backend
+    // without input (headless) with nothing left that could end it.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+    void SetModalResult(TModalResult value) { FModalResult = value; }
+    // Shown by ShowModal, and not closed yet.
+    bool Modal() const { return FModal; }
 
     bool KeyPreview() const { return FKeyPreview; }
     void SetKeyPreview(bool value) { FKeyPreview = value; }
@@ -120,6 +161,12 @@ private:
     void Deactivate();
     void AccessibleShownChanged();
     void CMDialogKey(TMessage& message);
+    void DoShow();
+    void DoClose(TCloseAction& action);
+    // What ends a modal loop once ModalResult is set: asks CloseQuery and
+    // OnClose, which may keep the form open (ModalResult goes back to
+    // mrNone) or free it after the loop.
+    void CloseModal();
     void PaintRect(const TRect& rect, const std::vector<TRect>& damage, bool damageAll);
     std::vector<TRect> BackgroundParts(const TRect& rect, const std::vector<TRect>& damage, bool damageAll) const;
     void PaintChildren(TWinControl& parent, TPoint origin, const TRect& clip);
@@ -158,7 +205,11 @@ private:
     std::vector<TRect> FDamage;
     bool FDamageAll = false;
     std::unique_ptr<TCanvas> FCanvas;
+    bool FModal = false;
+    TModalResult FModalResult = mrNone;
     TCloseEvent FOnClose;
+    TCloseQueryEvent FOnCloseQuery;
+    TNotifyEvent FOnShow;
 };
 
 class PICKCHAR_API TForm : public TCustomForm {

@@ -1,6 +1,7 @@
 // TCustomForm's input: the events its window queued, keys with their dialog
-// keys and characters, the input method, the mouse. The form's other
-// members are in Form.cpp and FormPaint.cpp.
+// keys and characters, the input method, the mouse; a disabled form's
+// input dropped. The form's other members are in Form.cpp, FormPaint.cpp
+// and FormModal.cpp.
 
 #include "platform/controls/Form.h"
 
@@ -30,6 +31,15 @@ bool KeyTakenFirst(const TNativeKey& native, const TCustomForm* form) {
 
 void TCustomForm::HandleInput(const TInputEvent& event) {
     using K = TInputEvent::TKind;
+    // A disabled form (behind a modal one, say) takes no input and cannot
+    // be closed; the focus goes on to the modal form.
+    if (!Enabled()) {
+        if (event.Kind == K::FocusIn) {
+            if (TCustomForm* modal = Application->ModalForm(); modal != nullptr && modal != this) modal->SetFocus();
+            return;
+        }
+        if (event.Kind != K::FocusOut && event.Kind != K::Resize && event.Kind != K::MouseLeave) return;
+    }
     switch (event.Kind) {
         case K::Key:
             if (event.NativeKey != nullptr) HandleKey(*event.NativeKey);
@@ -68,6 +78,7 @@ void TCustomForm::HandleInput(const TInputEvent& event) {
                 FWidth = event.Pos.X;
                 FHeight = event.Pos.Y;
                 InvalidateRect(ClientRect());
+                Perform(WM_SIZE);
             }
             break;
     }
@@ -171,6 +182,8 @@ void TCustomForm::DispatchKeyDown(TWord key, TShiftState shift, const std::strin
             break;
         case VK_RETURN:
         case VK_EXECUTE:
+            mask = DLGC_WANTALLKEYS | DLGC_WANTRETURN;
+            break;
         case VK_ESCAPE:
         case VK_CANCEL:
             mask = DLGC_WANTALLKEYS;

@@ -1,6 +1,6 @@
 // TCustomForm's painting: what is invalid, the background where it shows,
-// the controls in z-order. The form's other members are in Form.cpp and
-// FormInput.cpp.
+// the controls in z-order. The form's other members are in Form.cpp,
+// FormInput.cpp and FormModal.cpp.
 
 #include "platform/controls/Form.h"
 

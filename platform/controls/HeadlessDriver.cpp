@@ -169,6 +169,19 @@ void THeadlessDriver::FocusIn() {
     Done();
 }
 
+void THeadlessDriver::CloseWindow() {
+    Events().CloseRequested();
+    Done();
+}
+
+void THeadlessDriver::ResizeWindow(int width, int height) {
+    THeadlessWindow& window = Window();
+    const TRect bounds = window.Bounds();
+    window.SetBounds(Bounds(bounds.Left, bounds.Top, width, height));
+    window.Events().Resized(width, height);
+    Done();
+}
+
 void THeadlessDriver::AdvanceTime(std::chrono::milliseconds by) {
     HeadlessBackend().AdvanceTime(by);
     Done();

@@ -49,6 +49,10 @@ public:
     // The window loses the keyboard focus, which also cancels a mouse mode.
     void FocusOut();
     void FocusIn();
+    // The window manager's close button.
+    void CloseWindow();
+    // The user drags the window to a client area of this size.
+    void ResizeWindow(int width, int height);
     void AdvanceTime(std::chrono::milliseconds by);
 
     void ProcessMessages();

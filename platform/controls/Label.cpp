@@ -13,7 +13,9 @@ const TClassInfo& TLabel::StaticClassInfo() {
     static const TClassInfo info =
         TClassInfo::Of<TLabel>("TLabel", &TGraphicControl::StaticClassInfo(), [](TClassBuilder<TLabel>& b) {
             b.Creatable()
+                .Publish("Align")
                 .Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, AlignmentNames, taLeftJustify)
+                .Publish("Anchors")
                 .Boolean("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize, true)
                 .Publish("Caption")
                 .Publish("Color")

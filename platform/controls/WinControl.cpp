@@ -63,6 +63,9 @@ void TWinControl::InsertControl(TControl* control) {
     control->Perform(CM_PARENTFONTCHANGED);
     control->Perform(CM_PARENTSHOWHINTCHANGED);
     control->Invalidate();
+    // Put on a parent: placed, for its anchors.
+    control->UpdateAnchorRules();
+    if (control->Align() != alNone) AlignControls();
     AccessibleChanged(TAccessibleChange::acChildren);
 }
 
@@ -83,6 +86,8 @@ void TWinControl::RemoveControl(TControl* control) {
         w->UpdateHandles(false);
     }
     control->FParent = nullptr;
+    // The room it took goes to the others.
+    if (control->Align() != alNone) AlignControls();
     if (!ComponentState().Contains(TComponentStateItem::csDestroying)) AccessibleChanged(TAccessibleChange::acChildren);
 }
 
@@ -310,6 +315,11 @@ void TWinControl::WndProc(TMessage& message) {
             return;
         case WM_GETDLGCODE:
             message.Result = GetDlgCode();
+            return;
+        case WM_SIZE:
+            // The children stand in their places before OnResize runs.
+            AlignControls();
+            TControl::WndProc(message);
             return;
         case CM_ENABLEDCHANGED:
             if (!Enabled() && Parent() != nullptr) RemoveFocus(false);

@@ -71,6 +71,20 @@ public:
     // Sends the message to each child until one sets a non-zero result.
     void Broadcast(TMessage& message);
 
+    // Lays out the children now (ControlLayout.cpp): the aligned ones in the
+    // client area that AdjustClientRect leaves, the top and bottom ones
+    // first, each kind in the order of its edge (the topmost alTop first,
+    // the lowest alBottom first, ...), then left and right, then the
+    // client ones in what is left; then the anchored ones. It runs by
+    // itself when the size changes or an aligned child changes, and waits
+    // while the control is loading, until its Loaded.
+    void Realign();
+    // Hold the layout while many children are put in place, then run it
+    // once, as a resource's are laid out when it is loaded: each kind in
+    // the order of the places they were given. Pairs nest.
+    void DisableAlign() { ++FAlignLevel; }
+    void EnableAlign();
+
     const TNotifyEvent& OnEnter() const { return FOnEnter; }
     void SetOnEnter(TNotifyEvent h) { FOnEnter = std::move(h); }
     const TNotifyEvent& OnExit() const { return FOnExit; }
@@ -93,6 +107,10 @@ protected:
     virtual void DoExit();
     // The keys that the control takes itself (DLGC_* flags); none by default.
     virtual std::int64_t GetDlgCode() const { return 0; }
+    // The part of the client area that aligned children share, in client
+    // coordinates: all of it, unless a frame or a caption takes some.
+    virtual void AdjustClientRect(TRect& /*rect*/) const {}
+    void Loaded() override;
     bool HasWindow() const override { return FHandleAllocated; }
     // Hooks around the handle's life.
     virtual void CreateWnd() {}
@@ -109,6 +127,8 @@ private:
     bool DoKeyUp(TWMKey message);
     void WMChar(TMessage& message);
     void RemoveFocus(bool removing);
+    void AlignControls();
+    void LayOutChildren();
 
     std::vector<TControl*> FControls;     // without a window
     std::vector<TWinControl*> FWinControls;
@@ -117,6 +137,11 @@ private:
     TTabOrder FPendingTabOrder = -1;  // asked for before the control had a parent
     bool FTabStop = false;
     TImeMode FImeMode = TImeMode::imDontCare;
+    // Above zero while the children are being laid out; a request made
+    // meanwhile (by a handler, or by a child whose size changed) runs
+    // the layout again when it ends.
+    int FAlignLevel = 0;
+    bool FRealignPending = false;
     TNotifyEvent FOnEnter;
     TNotifyEvent FOnExit;
     TKeyEvent FOnKeyDown;

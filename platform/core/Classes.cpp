@@ -257,28 +257,52 @@ void TComponent::SetStateFlag(TComponentStateItem flag, bool value) {
 // --- Class registry ---------------------------------------------------------
 
 namespace {
-std::vector<const TClassInfo*>& Registry() {
-    static std::vector<const TClassInfo*> classes;
+
+// A registered class: its information, or what builds it on first use.
+struct TRegisteredClass {
+    std::string_view Name;
+    const TClassInfo* Info = nullptr;
+    const TClassInfo& (*Make)() = nullptr;
+
+    const TClassInfo* Get() {
+        if (Info == nullptr) Info = &Make();
+        return Info;
+    }
+};
+
+std::vector<TRegisteredClass>& Registry() {
+    static std::vector<TRegisteredClass> classes;
     return classes;
 }
-}  // namespace
 
-void RegisterClass(const TClassInfo& info) {
+// A second registration of a name replaces the first in its place.
+void Register(TRegisteredClass entry) {
     auto& classes = Registry();
-    for (const TClassInfo*& c : classes) {
-        if (SameIdent(c->Name(), info.Name())) {
-            c = &info;
+    for (TRegisteredClass& c : classes) {
+        if (SameIdent(c.Name, entry.Name)) {
+            c = entry;
             return;
         }
     }
-    classes.push_back(&info);
+    classes.push_back(entry);
 }
 
-const std::vector<const TClassInfo*>& RegisteredClasses() { return Registry(); }
+}  // namespace
+
+void RegisterClass(const TClassInfo& info) { Register({info.Name(), &info, nullptr}); }
+
+void RegisterClass(std::string_view name, const TClassInfo& (*info)()) { Register({name, nullptr, info}); }
+
+const std::vector<const TClassInfo*>& RegisteredClasses() {
+    static std::vector<const TClassInfo*> all;
+    all.clear();
+    for (TRegisteredClass& c : Registry()) all.push_back(c.Get());
+    return all;
+}
 
 const TClassInfo* FindClass(std::string_view name) {
-    for (const TClassInfo* c : Registry()) {
-        if (SameIdent(c->Name(), name)) return c;
+    for (TRegisteredClass& c : Registry()) {
+        if (SameIdent(c.Name, name)) return c.Get();
     }
     return nullptr;
 }

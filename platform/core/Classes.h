@@ -313,6 +313,11 @@ PICKCHAR_API bool IsValidIdent(std::string_view name);
 
 // Makes a class known to the form reader by its name.
 PICKCHAR_API void RegisterClass(const TClassInfo& info);
+// The same by name alone: `info` (a class's StaticClassInfo) builds its
+// information the first time a reader looks the name up or the registered
+// classes are listed, so a program pays for the classes its resources use.
+// `name` must have static storage and be the name `info` gives.
+PICKCHAR_API void RegisterClass(std::string_view name, const TClassInfo& (*info)());
 // The registered class of that name (ASCII case ignored), or null.
 PICKCHAR_API const TClassInfo* FindClass(std::string_view name);
 // Every registered class, in the order of their first registration.

@@ -21,6 +21,7 @@ struct PICKCHAR_API TMessage {
 };
 
 // Window messages (the numbers of the classic window system).
+constexpr std::uint32_t WM_SIZE = 0x0005;  // the control's size changed
 constexpr std::uint32_t WM_SETFOCUS = 0x0007;
 constexpr std::uint32_t WM_KILLFOCUS = 0x0008;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
@@ -63,6 +64,7 @@ constexpr std::uint32_t CM_MOUSEENTER = CM_BASE + 19;
 constexpr std::uint32_t CM_MOUSELEAVE = CM_BASE + 20;
 constexpr std::uint32_t CM_SHOWHINTCHANGED = CM_BASE + 26;
 constexpr std::uint32_t CM_PARENTSHOWHINTCHANGED = CM_BASE + 27;
+constexpr std::uint32_t CM_RELEASE = CM_BASE + 33;  // posted by TCustomForm::Release
 constexpr std::uint32_t CM_ENTER = CM_BASE + 35;
 constexpr std::uint32_t CM_EXIT = CM_BASE + 36;
 constexpr std::uint32_t CM_CHANGED = CM_BASE + 55;
@@ -72,7 +74,13 @@ constexpr std::uint32_t CM_CHANGED = CM_BASE + 55;
 constexpr std::int64_t DLGC_WANTARROWS = 0x0001;
 constexpr std::int64_t DLGC_WANTTAB = 0x0002;
 constexpr std::int64_t DLGC_WANTALLKEYS = 0x0004;
+constexpr std::int64_t DLGC_DEFPUSHBUTTON = 0x0010;    // a push button, the default one
+constexpr std::int64_t DLGC_UNDEFPUSHBUTTON = 0x0020;  // a push button, not the default
 constexpr std::int64_t DLGC_WANTCHARS = 0x0080;
+// The layer's own: Enter alone, as a control that acts on Enter but
+// leaves Esc to the form's Cancel button.
+constexpr std::int64_t DLGC_WANTRETURN = 0x0400;
+constexpr std::int64_t DLGC_BUTTON = 0x2000;
 
 // Virtual-key codes.
 constexpr TWord VK_CANCEL = 0x03;

@@ -611,5 +611,59 @@ TEST_F(UserActions, PressStateTransitions) {
     }
 }
 
+// Beside a form's default and cancel buttons: a box that acts on Enter
+// keeps it, one that only beeps at it lets the default button have it, and
+// Esc is always the cancel button's.
+TEST(PickCharDialogKeys, EnterIsTheBoxsWhenItActsOnItElseTheDefaultButtons) {
+    struct Row {
+        const char* What;
+        TPickCharModes Modes;
+        TWord Key;
+        int DefaultClicks;
+        int CancelClicks;
+        char Selected;
+        bool FocusMoved;
+    };
+    const Row rows[] = {
+        {"pcmEnterChecked: Enter steps", {pcmEnterChecked}, VK_RETURN, 0, 0, '1', false},
+        {"pcmEnterNext: Enter moves on", {pcmEnterNext}, VK_RETURN, 0, 0, '0', true},
+        {"neither: Enter is the default button's", {}, VK_RETURN, 1, 0, '0', false},
+        {"pcmEnterNext: Esc is the cancel button's", {pcmEnterNext}, VK_ESCAPE, 0, 1, '0', false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.What);
+        HeadlessBackend();
+        TForm form(nullptr);
+        form.SetBounds(0, 0, 300, 100);
+        auto* box = new TPickChar(&form);
+        box->SetParent(&form);
+        box->SetBounds(8, 8, 120, 18);
+        box->SetModes(row.Modes);
+        auto* ok = new TButton(&form);
+        ok->SetParent(&form);
+        ok->SetBounds(8, 40, 75, 25);
+        ok->SetDefault(true);
+        auto* cancel = new TButton(&form);
+        cancel->SetParent(&form);
+        cancel->SetBounds(100, 40, 75, 25);
+        cancel->SetCancel(true);
+        int okClicks = 0;
+        int cancelClicks = 0;
+        ok->SetOnClick([&okClicks](TObject*) { ++okClicks; });
+        cancel->SetOnClick([&cancelClicks](TObject*) { ++cancelClicks; });
+        form.Show();
+        THeadlessDriver user(form);
+        user.ProcessMessages();
+        ASSERT_TRUE(box->Focused());
+        const int beeps = user.Beeps();
+        user.Key(row.Key);
+        EXPECT_EQ(okClicks, row.DefaultClicks);
+        EXPECT_EQ(cancelClicks, row.CancelClicks);
+        EXPECT_EQ(box->SelChar(), row.Selected);
+        EXPECT_EQ(!box->Focused(), row.FocusMoved);
+        EXPECT_EQ(user.Beeps(), beeps) << "a key a button or the box takes does not beep";
+    }
+}
+
 }  // namespace
 }  // namespace pickchar::test

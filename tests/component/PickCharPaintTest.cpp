@@ -12,6 +12,7 @@
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Surface.h"
 #include "platform/graphics/TextEngine.h"
+#include "tests/platform/SurfaceInk.h"
 
 namespace pickchar::test {
 namespace {
@@ -20,30 +21,6 @@ constexpr TColor Shadow = 0x808080;     // clBtnShadow
 constexpr TColor Highlight = 0xFFFFFF;  // clBtnHighlight
 constexpr TColor DkShadow = 0x000000;   // cl3DDkShadow
 constexpr TColor Face = 0xC0C0C0;       // clBtnFace
-
-// The bounding box of the pixels of `area` that differ from `background`;
-// empty when there are none.
-TRect InkBounds(const TSurface& s, const TRect& area, TColor background) {
-    TRect ink{area.Right, area.Bottom, area.Left, area.Top};
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        for (int x = area.Left; x < area.Right; ++x) {
-            if (s.Pixel(x, y) == background) continue;
-            ink.Left = std::min(ink.Left, x);
-            ink.Top = std::min(ink.Top, y);
-            ink.Right = std::max(ink.Right, x + 1);
-            ink.Bottom = std::max(ink.Bottom, y + 1);
-        }
-    }
-    return ink.IsEmpty() ? TRect{} : ink;
-}
-
-int CountColor(const TSurface& s, const TRect& area, TColor color) {
-    int n = 0;
-    for (int y = area.Top; y < area.Bottom; ++y) {
-        for (int x = area.Left; x < area.Right; ++x) n += s.Pixel(x, y) == color ? 1 : 0;
-    }
-    return n;
-}
 
 // The ink of `text` drawn by itself on a white scratch surface.
 TRect ReferenceInk(const TFont& font, const std::string& text, unsigned format) {

@@ -145,7 +145,7 @@ private:
     void OpenNote() {
         if (FNote != nullptr) return;
         FNote = new TNoteForm(this);
-        FNote->SetOnClose([this](TObject*) { Application->PostMessage(this, FreeNote); });
+        FNote->SetOnClose([this](TObject*, TCloseAction&) { Application->PostMessage(this, FreeNote); });
         FNote->Show();
     }
 
