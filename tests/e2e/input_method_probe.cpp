@@ -4,15 +4,15 @@
 // is printed as one line so that a script driving the window can wait for
 // it:
 //
-//   ready [0x<window id>]        the window is shown and holds the focus (its
-//                                id on X11, for xdotool)
+//   ready 0x<window id>          the window is shown and holds the focus (its
+//                                X id, for xdotool; 0x0 on Wayland)
 //   <control> OnEnter
 //   PickChar1 OnClick <SelChar>  (also PickChar2)
 //   CheckBox1 OnClick <Checked>
 //   Text1 text <its text>        after each change of the edit box's text
 //   Text1 preedit <composition>  after each change of what the input method
 //                                composes for it (empty when that ended)
-//   note [0x<window id>]         F2 opened the note window, focused
+//   note 0x<window id>           F2 opened the note window, focused
 //   Note text <its text>
 //   note closed                  the note window was closed and freed
 //   locale <name>                at the end: the program's own locale

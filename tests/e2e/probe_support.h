@@ -12,13 +12,11 @@
 
 namespace pickchar::probe {
 
-// "<what> 0x<window id>" on X11, the form's X window for the script's
-// xdotool; "<what>" elsewhere.
+// "<what> 0x<window id>": the form's X window, for the script's xdotool;
+// 0x0 on another backend.
 inline std::string WindowLine(const char* what, const TCustomForm& form) {
-    const unsigned long id = TX11Backend::WindowId(*form.NativeWindow());
-    if (id == 0) return what;
     char line[64];
-    std::snprintf(line, sizeof line, "%s 0x%lx", what, id);
+    std::snprintf(line, sizeof line, "%s 0x%lx", what, TX11Backend::WindowId(*form.NativeWindow()));
     return line;
 }
 

@@ -34,7 +34,7 @@ out="$E2E_TMP/probe.out"
 e2e_follow "$out" "$E2E_PID"
 probe_pid=$E2E_PID
 e2e_await '^PickChar1 OnEnter$'
-e2e_await '^ready$' "the window shown and active"
+e2e_await '^ready 0x0$' "the window shown and active"
 
 # What the input method said last.
 method_is() {
