@@ -17,6 +17,9 @@ namespace pickchar {
 
 namespace {
 
+// The least time between two reads of RESOURCE_MANAGER.
+constexpr std::chrono::milliseconds ResourcesReadInterval(200);
+
 int OnIOError(Display*) {
     std::fputs("The connection to the X server was lost.\n", stderr);
     std::fflush(nullptr);
@@ -46,6 +49,7 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
     const TScaleChoice choice = ChooseDeviceScale(scale, XResourceManagerString(FDisplay));
     FScale = choice.Scale;
     FScaleFollowsDisplay = choice.FromDisplay();
+    FScaleWarning = choice.Warning;
     // A desktop that changes its density rewrites RESOURCE_MANAGER on the
     // root.
     if (FScaleFollowsDisplay) WatchRoot();
@@ -167,11 +171,20 @@ bool TX11Connection::DispatchPending() {
         Dispatch(event);
         any = true;
     }
+    ReadResourcesIfDue();
     ReapMessageBoxes();
     return any;
 }
 
 bool TX11Connection::Wait(std::optional<std::chrono::milliseconds> timeout) {
+    // A read of the resources that waits for the end of a burst is a
+    // deadline of its own.
+    if (FResourcesPending) {
+        const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(
+            FResourcesRead + ResourcesReadInterval - std::chrono::steady_clock::now());
+        const auto wait = std::max(due, std::chrono::milliseconds(0));
+        timeout = timeout ? std::min(*timeout, wait) : wait;
+    }
     // XPending sends what is buffered and takes what has arrived, so the
     // poll below never sleeps on events that Xlib already holds.
     if (XPending(FDisplay) == 0) {
@@ -234,20 +247,53 @@ void TX11Connection::Dispatch(XEvent& event) {
     if (window != nullptr) window->HandleEvent(event);
 }
 
-// Read from the property itself: Xlib keeps the text it got with the
-// connection (XResourceManagerString) and never reads it again.
+// Each notice would be a read of the whole property, megabytes that another
+// client may touch thousands of times a second: the first notice after a
+// quiet spell is read at once, the others of a burst by one read once the
+// interval since the last is over.
 void TX11Connection::ResourcesChanged() {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(FDisplay, XRootWindow(FDisplay, FScreen), XA_RESOURCE_MANAGER, 0,
-                                          1L << 20, False, XA_STRING, &type, &format, &count, &after, &data);
+    FResourcesPending = true;
+    ReadResourcesIfDue();
+}
+
+void TX11Connection::ReadResourcesIfDue() {
+    if (!FResourcesPending || std::chrono::steady_clock::now() < FResourcesRead + ResourcesReadInterval) return;
+    FResourcesPending = false;
+    ReadResources();
+    FResourcesRead = std::chrono::steady_clock::now();
+}
+
+// The whole property, read from the server: Xlib keeps the text it got with
+// the connection (XResourceManagerString) and never reads it again.
+std::string TX11Connection::ResourceManagerText() {
     std::string resources;
-    if (status == Success && data != nullptr && format == 8) resources.assign(reinterpret_cast<char*>(data), count);
-    if (data != nullptr) XFree(data);
-    const TDeviceScale scale = FindDeviceScale(nullptr, resources.c_str()).Scale;
+    long offset = 0;  // in 32-bit units, as the request counts
+    long length = 1L << 20;
+    for (;;) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(FDisplay, XRootWindow(FDisplay, FScreen), XA_RESOURCE_MANAGER, offset,
+                                              length, False, XA_STRING, &type, &format, &count, &after, &data);
+        const bool text = status == Success && data != nullptr && format == 8;
+        if (text) resources.append(reinterpret_cast<char*>(data), count);
+        if (data != nullptr) XFree(data);
+        // What is left, in one more request; a property that shrank
+        // meanwhile ends the text early, and its notice reads it again.
+        if (!text || after == 0 || count % 4 != 0) break;
+        offset += static_cast<long>(count / 4);
+        length = static_cast<long>(std::min<unsigned long>((after + 3) / 4, LONG_MAX / 4));
+    }
+    return resources;
+}
+
+void TX11Connection::ReadResources() {
+    const TScaleChoice choice = FindDeviceScale(nullptr, ResourceManagerText().c_str());
+    if (choice.Warning != FScaleWarning && !choice.Warning.empty()) WriteScaleWarning(choice.Warning);
+    FScaleWarning = choice.Warning;
+    const TDeviceScale scale = choice.Scale;
     if (scale == FScale) return;
     FScale = scale;
     const auto windows = FWindows;  // a window's answer may open or close others

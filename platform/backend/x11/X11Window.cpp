@@ -205,6 +205,7 @@ void TX11Window::ApplyBounds() {
     if (FConnection == nullptr) return;
     WriteNormalHints();
     const TPoint origin = DeviceOrigin();
+    FResizes.Asked(NextRequest(FConnection->Dpy()), FWidth, FHeight);
     XMoveResizeWindow(FConnection->Dpy(), FWindow, origin.X, origin.Y, static_cast<unsigned>(FWidth),
                       static_cast<unsigned>(FHeight));
     if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
@@ -419,10 +420,14 @@ void TX11Window::FocusChanged(const XFocusChangeEvent& focus) {
     }
 }
 
+// Only a size the window system chose itself changes the form; the answers
+// to the window's own resizes were sizes of the form already.
 void TX11Window::Configured(const XConfigureEvent& configure) {
-    if (configure.width == FWidth && configure.height == FHeight) return;
-    FWidth = ClampSide(configure.width);
-    FHeight = ClampSide(configure.height);
+    const int width = ClampSide(configure.width);
+    const int height = ClampSide(configure.height);
+    if (!FResizes.IsOwnSize(configure.serial, width, height) || (width == FWidth && height == FHeight)) return;
+    FWidth = width;
+    FHeight = height;
     // Rounded up: the form then paints every device pixel of the window.
     const TRect logical = FScale.Covering(Rect(0, 0, FWidth, FHeight));
     FBounds = Bounds(FBounds.Left, FBounds.Top, logical.Right, logical.Bottom);

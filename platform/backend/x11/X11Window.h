@@ -94,6 +94,7 @@ private:
     bool FFocusPending = false;
     bool FHasFocus = false;
     TX11ClickTracker FClicks;
+    TX11ResizeAnswers FResizes;
     // What was presented before the window was mapped, when the server
     // dropped it; shown on MapNotify, for windows (hints) that paint once
     // and ignore Exposed. Device pixels.
