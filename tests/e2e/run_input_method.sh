@@ -28,63 +28,23 @@ probe=$E2E_PROGRAM
 e2e_require Xvfb xdotool xprop timeout ibus-daemon ibus
 [ -n "${LOCPATH:-}" ] && [ -d "$LOCPATH/ja_JP.UTF-8" ] ||
   e2e_fail "the locale ja_JP.UTF-8 is not generated in LOCPATH='${LOCPATH:-}' (scripts/test makes it)"
-# The engine is a Python program: a python3 earlier in PATH without the gi
-# module would make it fail without a word.
-sys_path=/usr/sbin:/usr/bin:/sbin:/bin
 
 e2e_start_xvfb
-e2e_start_session_bus
-export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache"
-mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
-# Anthy starts in Latin input; 0 is hiragana.
-printf '[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
-
-# The daemon leads a process group of its own, which its helpers (the XIM
-# server, the configuration, the engine) share.
-ibus_pid=""
-start_ibus() {
-  local round=$1 i
-  PATH=$sys_path setsid ibus-daemon --xim --panel=disable --config=/usr/libexec/ibus-memconf \
-    >"$E2E_TMP/ibus$round.out" 2>"$E2E_TMP/ibus$round.err" </dev/null &
-  ibus_pid=$!
-  e2e_own_group "$ibus_pid"
-  for i in $(seq 200); do
-    [ "$(PATH=$sys_path timeout 5 ibus engine 2>/dev/null)" = anthy ] && return 0
-    if timeout 5 xprop -root XIM_SERVERS 2>/dev/null | grep -q '@server=ibus'; then
-      PATH=$sys_path timeout 5 ibus engine anthy >/dev/null 2>&1 || true
-    fi
-    sleep 0.05
-  done
-  e2e_fail "ibus with the anthy engine did not come up (round $round)"
-}
-start_ibus 1
+e2e_ibus_setup
+e2e_start_ibus ibus1
+ibus_pid=$E2E_IBUS_PID
 
 e2e_spawn probe env LANG=ja_JP.UTF-8 XMODIFIERS=@im=ibus "$probe"
 probe_pid=$E2E_PID
 out="$E2E_TMP/probe.out"
 ready=$(e2e_wait_line "$out" '^ready 0x[0-9a-f]+$' 10) || e2e_fail "the probe did not report its window ready"
 id=${ready#ready }
+E2E_AWAIT_FILE=$out
+E2E_AWAIT_PID=$probe_pid
+# Each step starts where the one before ended.
+await() { e2e_await "$@"; }
 
 xdo() { e2e_xdo "$@" || e2e_fail "xdotool $* failed"; }
-
-# await REGEX [WHAT]: waits for the next line matching REGEX after the one
-# the last await found, so each step starts where the one before ended.
-pos=0
-await() {
-  local regex=$1 what=${2:-$1} i n
-  for i in $(seq 160); do
-    n=$(awk -v from="$pos" -v re="$regex" 'NR > from && $0 ~ re { print NR; exit }' "$out")
-    if [ -n "$n" ]; then
-      pos=$n
-      return 0
-    fi
-    kill -0 "$probe_pid" 2>/dev/null || e2e_fail "the probe ended while waiting for: $what"
-    sleep 0.05
-  done
-  echo "--- the probe's lines after the last step:" >&2
-  tail -n +"$((pos + 1))" "$out" >&2
-  e2e_fail "no '$what' within 8 s"
-}
 
 xdo windowfocus --sync "$id"
 e2e_wait_focus "$id" || e2e_fail "the window did not take the focus"
@@ -170,7 +130,7 @@ await '^Text1 text かきka$' "letters typed directly into the control that take
 
 # --- It comes back: keys go through it again. The program reconnects when
 # it hears of the new server, which may be a moment after the engine is up.
-start_ibus 2
+e2e_start_ibus ibus2
 got=""
 for attempt in 1 2 3 4 5; do
   xdo key --delay 30 k a Return

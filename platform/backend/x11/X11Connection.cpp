@@ -28,7 +28,20 @@ int OnIOError(Display*) {
     std::_Exit(3);
 }
 
+// Errors of requests from From on, on one display, are expected: counted,
+// not reported.
+struct TErrorTrap {
+    Display* On = nullptr;
+    unsigned long From = 0;
+    bool Caught = false;
+};
+TErrorTrap Trap;
+
 int OnXError(Display* display, XErrorEvent* error) {
+    if (display == Trap.On && error->serial >= Trap.From) {
+        Trap.Caught = true;
+        return 0;
+    }
     std::array<char, 256> text{};
     XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
     std::fprintf(stderr, "X error: %s (request %u.%u, resource 0x%lx)\n", text.data(),
@@ -92,13 +105,33 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
     PICKCHAR_CLIPBOARD = atoms[16];
     FClipboard = std::make_unique<TX11Clipboard>(*this);
     FDirectPixels = CheckDirectPixels();
-    FInputMethod.OnDestroyed = [this] {
-        for (auto& [id, window] : FWindows) window->InputMethodGone();
+    // The server's method, through its helper.
+    TX11InputMethodLink& server = FInputMethod.Server();
+    FInputMethod.OnServerStarted = [this] {
+        for (auto& [id, window] : FWindows) window->CreateInputContext();
         // A server that starts lists itself in this property of the root.
         WatchRoot();
     };
-    FInputMethod.OnOpened = [this] {
-        for (auto& [id, window] : FWindows) window->CreateInputContext();
+    server.OnOpened = [this](Window serverWindow) { WatchServer(serverWindow); };
+    server.OnContextMade = [this](Window id, long events, bool made) {
+        if (TX11Window* window = WindowOf(id)) window->ServerContextMade(events, made);
+    };
+    server.OnCommit = [this](Window id, std::string text) {
+        if (TX11Window* window = WindowOf(id)) window->TextCommitted(std::move(text));
+    };
+    server.OnHandedBack = [this](const XKeyEvent& key) {
+        if (TX11Window* window = WindowOf(key.window)) window->KeyHandedBack(key);
+    };
+    server.OnPreedit = [this](Window id, const TComposition& composition) {
+        if (TX11Window* window = WindowOf(id)) window->PreeditChanged(composition);
+    };
+    server.OnTakenLate = [this](Window id) {
+        if (TX11Window* window = WindowOf(id)) window->TakenLate();
+    };
+    server.OnEnded = [this] {
+        FServerWindow = 0;
+        for (auto& [id, window] : FWindows) window->ServerGone();
+        WatchRoot();
     };
     FInputMethod.DispatchQueued = [this] {
         while (XEventsQueued(FDisplay, QueuedAlready) > 0) {
@@ -152,6 +185,28 @@ std::unique_ptr<TX11Window> TX11Connection::CreateWindow(const TNativeWindowPara
     auto window = std::make_unique<TX11Window>(*this, params, events);
     FWindows.emplace(window->Id(), window.get());
     return window;
+}
+
+TX11Window* TX11Connection::WindowOf(Window id) const {
+    const auto found = FWindows.find(id);
+    return found != FWindows.end() ? found->second : nullptr;
+}
+
+// The server may have ended before its window is watched: then the watch
+// fails, and the server is as good as gone.
+void TX11Connection::WatchServer(Window server) {
+    FServerWindow = 0;
+    if (server == 0) return;
+    Trap = TErrorTrap{FDisplay, NextRequest(FDisplay), false};
+    XSelectInput(FDisplay, server, StructureNotifyMask);
+    XSync(FDisplay, False);
+    const bool gone = Trap.Caught;
+    Trap = TErrorTrap{};
+    if (gone) {
+        FInputMethod.ServerGone();
+        return;
+    }
+    FServerWindow = server;
 }
 
 void TX11Connection::FocusLost(TX11Window& window) {
@@ -236,6 +291,11 @@ void TX11Connection::Dispatch(XEvent& event) {
     // takes them (TX11Keyboard::Translate); everything else now, such as
     // the input method's own messages and the events of its windows.
     if (!(key && window != nullptr) && XFilterEvent(&event, 0) == True) return;
+    if (event.type == DestroyNotify && FServerWindow != 0 && event.xdestroywindow.window == FServerWindow) {
+        FServerWindow = 0;
+        FInputMethod.ServerGone();
+        return;
+    }
     if (event.type == PropertyNotify && event.xproperty.window == XRootWindow(FDisplay, FScreen)) {
         if (event.xproperty.atom == XIM_SERVERS) FInputMethod.ServersChanged();
         if (event.xproperty.atom == XA_RESOURCE_MANAGER && FScaleFollowsDisplay) ResourcesChanged();

@@ -92,6 +92,9 @@ private:
     std::string ResourceManagerText();
     void Dispatch(XEvent& event);
     void ReapMessageBoxes();
+    // The input method server's window: its end is the server's.
+    void WatchServer(Window server);
+    TX11Window* WindowOf(Window id) const;
 
     Display* FDisplay;
     int FScreen;
@@ -106,6 +109,7 @@ private:
     // the property is written.
     std::string FScaleWarning;
     TX11InputMethod FInputMethod;
+    Window FServerWindow = 0;
     bool FDirectPixels = false;
     std::unordered_map<Window, TX11Window*> FWindows;
     TX11Window* FFocused = nullptr;

@@ -115,9 +115,19 @@ TX11Window::TX11Window(TX11Connection& connection, const TNativeWindowParams& pa
 
 void TX11Window::CreateInputContext() {
     if (FConnection == nullptr || FPopup) return;
-    if (const long wanted = FKeyboard->CreateInputContext(); wanted != 0) {
-        XSelectInput(FConnection->Dpy(), FWindow, EventMask | wanted);
+    if (const long wanted = FKeyboard->CreateInputContext(); (wanted & ~FContextEvents) != 0) {
+        FContextEvents |= wanted;
+        XSelectInput(FConnection->Dpy(), FWindow, EventMask | FContextEvents);
     }
+}
+
+void TX11Window::ServerContextMade(long events, bool made) {
+    if (FConnection == nullptr) return;
+    if (made && (events & ~FContextEvents) != 0) {
+        FContextEvents |= events;
+        XSelectInput(FConnection->Dpy(), FWindow, EventMask | FContextEvents);
+    }
+    FKeyboard->ServerContextMade(made);
 }
 
 TX11Window::~TX11Window() {
