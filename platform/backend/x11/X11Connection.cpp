@@ -226,6 +226,8 @@ bool TX11Connection::DispatchPending() {
         Dispatch(event);
         any = true;
     }
+    // What the input-method helper sent: commits, keys handed back.
+    FInputMethod.Server().ReadPending();
     ReadResourcesIfDue();
     ReapMessageBoxes();
     return any;
@@ -245,8 +247,10 @@ bool TX11Connection::Wait(std::optional<std::chrono::milliseconds> timeout) {
     if (XPending(FDisplay) == 0) {
         int ms = -1;
         if (timeout) ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout->count(), 0, INT_MAX));
-        pollfd fd{XConnectionNumber(FDisplay), POLLIN, 0};
-        if (!WaitWithSources({&fd, 1}, ms)) return false;
+        // The helper's socket is -1, which poll passes over, while none runs.
+        std::array<pollfd, 2> fds{pollfd{XConnectionNumber(FDisplay), POLLIN, 0},
+                                  pollfd{FInputMethod.Server().Socket(), POLLIN, 0}};
+        if (!WaitWithSources(fds, ms)) return false;
         // A hang-up is read as an end of file by the next XPending, which
         // calls the I/O error handler.
     } else if (HaveWaitSources()) {

@@ -69,7 +69,7 @@ void Answer(TX11ImeMessage message, std::string_view text = {}) {
     message.Length = static_cast<std::uint32_t>(text.size());
     std::vector<char> datagram(sizeof message + text.size());
     std::memcpy(datagram.data(), &message, sizeof message);
-    std::memcpy(datagram.data() + sizeof message, text.data(), text.size());
+    if (!text.empty()) std::memcpy(datagram.data() + sizeof message, text.data(), text.size());
     ssize_t n = -1;
     do {
         n = ::send(Helper.Socket, datagram.data(), datagram.size(), MSG_NOSIGNAL);

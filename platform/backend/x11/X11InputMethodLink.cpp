@@ -56,13 +56,11 @@ bool TX11InputMethodLink::Start() {
     FTaken.clear();
     // The helper answers its opening as request 1.
     FAwaited.push_back(TAwaited{FNext++, TClock::now(), TX11ImeMessage::TKind::Opened, std::nullopt, false});
-    AddWaitSource(*this);
     return true;
 }
 
 void TX11InputMethodLink::Stop(bool giveBack) {
     if (!Running()) return;
-    RemoveWaitSource(*this);
     ::kill(FPid, SIGKILL);
     while (::waitpid(FPid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -213,12 +211,8 @@ bool TX11InputMethodLink::Await(std::uint32_t number) {
     return FAnswered >= number;
 }
 
-void TX11InputMethodLink::Prepare(std::vector<pollfd>& fds, int&) {
-    if (Running()) fds.push_back(pollfd{FSocket, POLLIN, 0});
-}
-
-void TX11InputMethodLink::Dispatch(std::span<const pollfd> fds) {
-    if (!fds.empty() && fds[0].revents != 0 && Running()) Read();
+void TX11InputMethodLink::ReadPending() {
+    if (Running()) Read();
 }
 
 bool TX11InputMethodLink::Read() {

@@ -27,7 +27,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend/WaitSources.h"
 #include "platform/core/Messages.h"
 #include "platform/backend/x11/X11Headers.h"
 
@@ -74,13 +73,13 @@ struct TX11ImeMessage {
 // The most text one message carries; an XIM commit holds less.
 inline constexpr std::size_t MaxImeText = 1 << 16;
 
-class TX11InputMethodLink final : public TWaitSource {
+class TX11InputMethodLink {
 public:
     // How long the program waits for an answer before it goes on without.
     static constexpr std::chrono::milliseconds Deadline{1000};
 
     explicit TX11InputMethodLink(Display* display) : FDisplay(display) {}
-    ~TX11InputMethodLink() override;
+    ~TX11InputMethodLink();
     TX11InputMethodLink(const TX11InputMethodLink&) = delete;
     TX11InputMethodLink& operator=(const TX11InputMethodLink&) = delete;
 
@@ -125,8 +124,10 @@ public:
     // by End().
     std::function<void()> OnEnded;
 
-    void Prepare(std::vector<pollfd>& fds, int& timeoutMs) override;
-    void Dispatch(std::span<const pollfd> fds) override;
+    // The socket to the helper, for the connection's wait (-1 while none
+    // runs), and what has come on it, read without waiting.
+    int Socket() const { return FSocket; }
+    void ReadPending();
 
 private:
     using TClock = std::chrono::steady_clock;
