@@ -298,7 +298,12 @@ TEST_F(ProgramsTest, AScreenshotOntoALinkKeepsTheLink) {
         SCOPED_TRACE(c.Link);
         const TRun run = RunProgram({DEMO, "--screenshot", c.Link}, Plain, dir);
         EXPECT_EQ(run.Status, c.Status) << run.Err;
-        EXPECT_EQ(run.Err, c.Says != nullptr ? c.Says : "");
+        // A sanitizer build may add its own report of suppressed leaks.
+        if (c.Says == nullptr) {
+            EXPECT_EQ(run.Err.find("pickchar-demo"), std::string::npos) << run.Err;
+        } else {
+            EXPECT_EQ(Count(run.Err, c.Says), 1U) << run.Err;
+        }
         EXPECT_TRUE(fs::is_symlink(dir / c.Link));
     }
     EXPECT_GT(fs::file_size(dir / "new.png"), 0U);

@@ -377,7 +377,7 @@ void HandleRequest(const TX11ImeMessage& request) {
 // with the standard streams.
 void CloseInherited(int keep) {
     if (keep > 3) ::close_range(3, static_cast<unsigned>(keep) - 1, 0);
-    ::close_range(static_cast<unsigned>(keep) + 1, ~0U, 0);
+    ::close_range(static_cast<unsigned>(std::max(keep + 1, 3)), ~0U, 0);
 }
 
 bool Open(const std::string& display) {
