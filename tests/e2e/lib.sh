@@ -109,13 +109,22 @@ e2e_cleanup() {
   trap - EXIT INT TERM
   for mark in "${E2E_MARKS[@]}"; do e2e_stop_marked "$mark"; done
   e2e_stop_spawned
+  local i
   for pid in "${E2E_PIDS[@]}" $E2E_XVFB_PID; do
-    local i
     for i in 1 2 3 4 5 6 7 8 9 10; do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
     kill -KILL "$pid" 2>/dev/null || true
+  done
+  # A group's process may block SIGTERM (ibus-x11 does while it ends on a
+  # display that went), so what is left of it goes by SIGKILL.
+  for pid in "${E2E_GROUPS[@]}"; do
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+      e2e_group_runs "$pid" || break
+      sleep 0.05
+    done
+    kill -KILL -- "-$pid" 2>/dev/null || true
   done
   if [ -n "$E2E_WATCHDOG_PID" ]; then kill -TERM "$E2E_WATCHDOG_PID" 2>/dev/null || true; fi
   if [ -n "$E2E_TMP" ] && [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_TMP"; fi
