@@ -16,6 +16,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/core/Locale.h"
 #include "platform/core/Reader.h"
+#include "platform/core/SysUtils.h"
 #include "platform/backend/DeviceScale.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
@@ -82,7 +83,7 @@ int ParseOptions(int argc, char** argv, TOptions& options) {
             const std::string value = inlineValue ? arg.substr(arg.find('=') + 1) : (i + 1 < argc ? argv[i + 1] : "");
             if (value.empty() || (!inlineValue && value[0] == '-')) {
                 Print(stderr, "pickchar-demo: --screenshot needs a file name" +
-                                  (value.empty() ? std::string() : ", not the option '" + value + "'") + "\n");
+                                  (value.empty() ? std::string() : ", not the option '" + EscapeControls(value) + "'") + "\n");
                 return 2;
             }
             options.Screenshot = value;
@@ -93,12 +94,12 @@ int ParseOptions(int argc, char** argv, TOptions& options) {
             if (!options.Scale) {
                 const std::string given(value);
                 Print(stderr, "pickchar-demo: --scale needs a number from 1 to 8 (such as 1.5 or 2)" +
-                                  (given.empty() ? std::string() : ", not '" + given + "'") + "\n");
+                                  (given.empty() ? std::string() : ", not '" + EscapeControls(given) + "'") + "\n");
                 return 2;
             }
             ++i;
         } else {
-            std::fprintf(stderr, "pickchar-demo: unknown option '%s'\n\n%s", arg.c_str(), Usage);
+            Print(stderr, "pickchar-demo: unknown option '" + EscapeControls(arg) + "'\n\n" + Usage);
             return 2;
         }
     }
@@ -119,7 +120,7 @@ void NoteUninstalledLocale() {
         install = " (as root: localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1) + " " + name +
                   "; or, in the source tree: scripts/demo --lang " + name.substr(0, name.find('_')) + ")";
     }
-    Print(stderr, "pickchar-demo: the locale " + name +
+    Print(stderr, "pickchar-demo: the locale " + EscapeControls(name) +
                       " is not installed, so the day names are in English while the messages follow its "
                       "language" + install + "\n");
 }
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     try {
         if (!options.Screenshot.empty()) {
             // The scale as a display would give it, but for Xft.dpi.
-            const TDeviceScale scale = ChooseDeviceScale(options.Scale, nullptr, "pickchar-demo: ").Scale;
+            const TDeviceScale scale = ChooseDeviceScale(options.Scale, nullptr).Scale;
             SetBackend(std::make_unique<THeadlessBackend>(scale));
         } else {
             ChooseBackend(options.Scale);

@@ -1,5 +1,9 @@
 #include "platform/backend/DeviceScale.h"
 
+#include <errno.h>
+
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,16 +15,28 @@ namespace pickchar {
 
 namespace {
 
-// A whole decimal number, nothing before or after it but blanks (Trim);
-// from_chars knows no locale, so "1.5" reads the same in de_DE.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A whole decimal number, nothing before or after it but spaces and tabs:
+// any other control byte makes it no number. from_chars knows no locale,
+// so "1.5" reads the same in de_DE.
 std::optional<double> Number(std::string_view text) {
-    const std::string number = Trim(text);
-    if (number.empty()) return std::nullopt;
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
     double value = 0;
-    const char* last = number.data() + number.size();
-    const auto [end, error] = std::from_chars(number.data(), last, value);
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(text.data(), last, value);
     if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+// 6144, 96.5, 1e+308: plain digits while they are few.
+std::string ShortestText(double value) {
+    std::array<char, 32> text{};
+    const auto format = std::fabs(value) < 1e15 ? std::chars_format::fixed : std::chars_format::general;
+    const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value, format);
+    return error == std::errc() ? std::string(text.data(), end) : std::string("?");
 }
 
 }  // namespace
@@ -55,13 +71,19 @@ TScaleChoice FindDeviceScale(const char* environment, const char* resources) {
             choice.Source = ScaleVariable;
             return choice;
         }
-        choice.Warning = std::string(ScaleVariable) + "='" + environment +
+        choice.Warning = std::string(ScaleVariable) + "='" + EscapeControls(environment) +
                          "' is not a scale (a number from 1 to 8, such as 1.5 or 2); it is ignored";
     }
     if (resources != nullptr) {
         if (const auto dpi = XftDpi(resources)) {
             choice.Scale = ScaleForDpi(*dpi);
             choice.Source = "Xft.dpi";
+            // Snapped as FromFactor snaps, so 770 dpi (8.02) is 8 and says nothing.
+            if (*dpi / 96.0 > 8.0 + 1.0 / 16) {
+                if (!choice.Warning.empty()) choice.Warning += '\n';
+                choice.Warning += "the display's Xft.dpi is " + ShortestText(*dpi) +
+                                  ", more than the largest scale, 8 (768 dpi); windows are drawn at 8";
+            }
             return choice;
         }
     }
@@ -73,11 +95,23 @@ TScaleChoice ChooseDeviceScale(std::optional<TDeviceScale> program, const char* 
                                std::string_view warningPrefix) {
     if (program) return TScaleChoice{*program, "program", {}};
     TScaleChoice choice = FindDeviceScale(std::getenv(ScaleVariable), resources);
-    if (!choice.Warning.empty()) {
-        std::fprintf(stderr, "%.*s%s\n", static_cast<int>(warningPrefix.size()), warningPrefix.data(),
-                     choice.Warning.c_str());
-    }
+    if (!choice.Warning.empty()) WriteScaleWarning(choice.Warning, warningPrefix);
     return choice;
+}
+
+void WriteScaleWarning(std::string_view warning, std::string_view prefix) {
+    // glibc's name of the program, as it was started.
+    const std::string program = prefix.empty() ? std::string(program_invocation_short_name) + ": " : std::string(prefix);
+    std::string lines;
+    for (std::size_t at = 0; at <= warning.size();) {
+        const std::size_t end = std::min(warning.find('\n', at), warning.size());
+        lines += program;
+        lines.append(warning.substr(at, end - at));
+        lines += '\n';
+        at = end + 1;
+    }
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace pickchar

@@ -20,7 +20,8 @@ namespace pickchar {
 inline constexpr const char* ScaleVariable = "PICKCHAR_SCALE";
 
 // A scale written as a number from 1 to 8 ("2", "1.5", " 1.25 "), read the
-// same under every locale; nullopt for anything else.
+// same under every locale; nullopt for anything else, a control byte
+// around it included.
 PICKCHAR_API std::optional<TDeviceScale> ParseDeviceScale(std::string_view text);
 
 // The value of the Xft.dpi resource in the text of a RESOURCE_MANAGER
@@ -37,7 +38,9 @@ struct PICKCHAR_API TScaleChoice {
     // "Xft.dpi" or "default".
     std::string_view Source;
     // Set when PICKCHAR_SCALE holds something that is not a scale, which
-    // is then passed over: the message to show the user.
+    // is then passed over, or when Xft.dpi asks for more than the largest
+    // scale, which is then taken instead: the message to show the user, a
+    // line for each, every byte of the user's own escaped (EscapeControls).
     std::string Warning;
 
     // The display decided, by its Xft.dpi or the lack of one, so the scale
@@ -51,8 +54,12 @@ PICKCHAR_API TScaleChoice FindDeviceScale(const char* environment, const char* r
 
 // The scale of a program's windows: `program`, its own choice, when it made
 // one; else FindDeviceScale's with PICKCHAR_SCALE as the environment has
-// it, its warning written to standard error after `warningPrefix`.
+// it, its warning written to standard error (WriteScaleWarning).
 PICKCHAR_API TScaleChoice ChooseDeviceScale(std::optional<TDeviceScale> program, const char* resources,
                                             std::string_view warningPrefix = {});
+
+// Writes a TScaleChoice's warning on standard error, each line after
+// `prefix`, or by default after the program's name ("pickchar-demo: ").
+PICKCHAR_API void WriteScaleWarning(std::string_view warning, std::string_view prefix = {});
 
 }  // namespace pickchar

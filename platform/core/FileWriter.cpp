@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/core/SysUtils.h"
 
 namespace pickchar {
 
@@ -27,6 +28,41 @@ std::string WriteInPlace(const std::string& path, const std::function<std::strin
     return reason;
 }
 
+std::string Folder(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The name a write to `path` lands on: `path` itself, or where the chain of
+// symbolic links it starts leads, as open() would follow it, a link whose
+// file does not exist yet included. An empty string, or the reason there is
+// none: a loop, or a last link into a folder that does not exist (which
+// open() would not create either).
+std::string FollowLinks(const std::string& path, std::string& target) {
+    target = path;
+    // The kernel's own limit on the links of one lookup.
+    constexpr int MaxLinks = 40;
+    for (int hops = 0;; ++hops) {
+        struct stat link {};
+        if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+        if (hops == MaxLinks) return Reason(ELOOP);
+        std::string next(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 0) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), next.data(), next.size());
+        if (n < 0) return Reason(errno);
+        // A link that grew since lstat: read it again.
+        if (static_cast<std::size_t>(n) == next.size()) continue;
+        next.resize(static_cast<std::size_t>(n));
+        if (!next.empty() && next[0] != '/' && target.find('/') != std::string::npos) next = Folder(target) + "/" + next;
+        target = std::move(next);
+    }
+    if (target == path) return {};
+    struct stat folder {};
+    if (::stat(Folder(target).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        return Reason(ENOENT) + " (the link leads to '" + EscapeControls(target) + "', whose folder does not exist)";
+    }
+    return {};
+}
+
 }  // namespace
 
 bool TFileWriter::Write(const void* data, std::size_t size) {
@@ -44,14 +80,8 @@ bool TFileWriter::Write(const void* data, std::size_t size) {
 }
 
 std::string WriteFileReplacing(const std::string& path, const std::function<std::string(TFileWriter&)>& produce) {
-    std::string target = path;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    std::string target;
+    if (const std::string reason = FollowLinks(path, target); !reason.empty()) return reason;
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return Reason(EISDIR);
@@ -60,7 +90,7 @@ std::string WriteFileReplacing(const std::string& path, const std::function<std:
     // A new name beside the target, in the same file system so the rename
     // is one step; O_EXCL never opens a name that exists, a link included.
     const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string dir = Folder(target);
     const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, MaxTempBase);
     static unsigned counter = 0;

@@ -29,8 +29,11 @@ private:
 // file beside it in the same directory, flushed to the disk and renamed
 // over `path` only when whole: a failure (a full disk, an error of
 // `produce`) leaves the old file as it was, its contents and its mode, and
-// no partial file behind. A symbolic link is followed to the file it names.
-// Anything else that exists (a device, a pipe, a terminal: /dev/stdout) is
+// no partial file behind. A symbolic link stays a link: the chain of links
+// is followed, as open() follows it, to the name it leads to, which gets
+// the file, a name not yet taken included (as cp writes through a dangling
+// link) as long as its folder exists; a loop, or a link into a folder that
+// does not exist, is refused with the reason. Anything else that exists (a device, a pipe, a terminal: /dev/stdout) is
 // written in place, as renaming over it would replace it.
 PICKCHAR_API std::string WriteFileReplacing(const std::string& path, const std::function<std::string(TFileWriter&)>& produce);
 

@@ -158,4 +158,30 @@ std::string TypedCharBytes(char32_t c) {
     return out;
 }
 
+std::string EscapeControls(std::string_view s) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(s.size());
+    auto escape = [&](std::string_view bytes) {
+        for (const char b : bytes) {
+            const auto c = static_cast<unsigned char>(b);
+            out += "\\x";
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+    };
+    for (std::size_t at = 0; at < s.size();) {
+        const std::size_t start = at;
+        const char32_t c = NextTypedChar(s, at);
+        const std::string_view bytes = s.substr(start, at - start);
+        if (c == '\\')
+            out += "\\\\";
+        else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= RawByteBase && c <= RawByteBase + 0xFF))
+            escape(bytes);
+        else
+            out += bytes;
+    }
+    return out;
+}
+
 }  // namespace pickchar

@@ -49,6 +49,12 @@ PICKCHAR_API std::string Format(std::string_view pattern, std::initializer_list<
 // Removes the bytes of value 32 or less (spaces and control bytes) at both ends.
 PICKCHAR_API std::string Trim(std::string_view s);
 
+// `s` fit to be shown on a terminal inside a message: control characters
+// (C0, DEL, C1) and bytes that belong to no UTF-8 character become \xNN, a
+// backslash becomes \\; every other character stays as it is. A value the
+// user gave can then neither retitle nor clear the terminal it is shown on.
+PICKCHAR_API std::string EscapeControls(std::string_view s);
+
 enum class TMbcsByteType { mbSingleByte, mbLeadByte, mbTrailByte };
 
 // The role of the byte at `index` in the UTF-8 text `s`: an ASCII byte or a

@@ -209,7 +209,7 @@ void TSurface::SavePng(const std::string& path) const {
         // A failed write tells its own reason (the writer keeps it).
         return status == CAIRO_STATUS_SUCCESS || out.Error() != 0 ? std::string() : cairo_status_to_string(status);
     });
-    if (!reason.empty()) throw Exception("Cannot save the image to '" + path + "': " + reason);
+    if (!reason.empty()) throw Exception("Cannot save the image to '" + EscapeControls(path) + "': " + reason);
 }
 
 cairo_surface_t* TSurface::CairoSurface() {

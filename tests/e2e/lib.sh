@@ -28,16 +28,12 @@
 #                                  program that starts helpers of its own (and leads
 #                                  its group, as one started through setsid does)
 #   e2e_stop_group PID             stops that group now and waits until it is gone
+#   e2e_pause_group PID            stops that group with SIGSTOP; it is continued
+#                                  (SIGCONT) before it is ended, however the test ends
+#   e2e_resume_group PID           continues a paused group now
 #   e2e_wait_line FILE REGEX [S]   prints the first line of FILE matching REGEX
 #   e2e_wait_lines FILE COUNT [S]  waits until FILE has COUNT lines
 #   e2e_wait_exit PID [S]          waits for a spawned program; status in E2E_STATUS
-#   e2e_follow FILE PID            the output FILE of the program PID is read by
-#                                  e2e_await from its first line on
-#   e2e_await REGEX [WHAT]         waits (8 s) for the next line of that output matching
-#                                  REGEX after the one the last e2e_await found, so each
-#                                  step starts where the one before ended; fails naming
-#                                  WHAT and showing the lines since, or when the program
-#                                  ends
 #   e2e_xdo ARGS...                xdotool under a timeout
 #   e2e_close_window ID            sends WM_DELETE_WINDOW, as a close button does
 #   e2e_wait_focus ID [S]          waits until window ID holds the keyboard focus
@@ -86,12 +82,22 @@
 #                                  environment holds it: what the programs the test started
 #                                  start in turn (Orca's helpers, the buses' services)
 #   e2e_marked_pids VAR            prints the pids of the processes that hold that mark
+#   e2e_ibus_setup                 what ibus needs: a private session bus and settings in
+#                                  $E2E_TMP that start anthy in hiragana mode
+#   e2e_start_ibus NAME            ibus-daemon with its XIM server and the anthy engine,
+#                                  leading a process group of its own, which the cleanup
+#                                  ends; its pid in E2E_IBUS_PID, its output in NAME.out/.err
+#   e2e_ibus_x11_pid               prints the pid of that daemon's XIM server, ibus-x11
+#   e2e_await REGEX [WHAT] [S]     waits for the next line of $E2E_AWAIT_FILE matching
+#                                  REGEX after the one the last await found (E2E_AWAIT_POS),
+#                                  failing when $E2E_AWAIT_PID ends first or after S (8) s
 #
 # The helper programs are found in $PICKCHAR_E2E_BIN, which ctest sets.
 
 E2E_TMP=""
 E2E_PIDS=()
 E2E_GROUPS=()
+E2E_PAUSED=()
 E2E_XVFB_PID=""
 E2E_WATCHDOG_PID=""
 E2E_BELLS=""
@@ -101,6 +107,10 @@ e2e_stop_spawned() {
   local pid
   for pid in "${E2E_GROUPS[@]}"; do
     kill -TERM -- "-$pid" 2>/dev/null || true
+  done
+  # A stopped process keeps its SIGTERM pending until it runs again.
+  for pid in "${E2E_PAUSED[@]}"; do
+    kill -CONT -- "-$pid" 2>/dev/null || true
   done
   for pid in "${E2E_PIDS[@]}" $E2E_XVFB_PID; do
     kill -TERM "$pid" 2>/dev/null || true
@@ -112,13 +122,22 @@ e2e_cleanup() {
   trap - EXIT INT TERM
   for mark in "${E2E_MARKS[@]}"; do e2e_stop_marked "$mark"; done
   e2e_stop_spawned
+  local i
   for pid in "${E2E_PIDS[@]}" $E2E_XVFB_PID; do
-    local i
     for i in 1 2 3 4 5 6 7 8 9 10; do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
     kill -KILL "$pid" 2>/dev/null || true
+  done
+  # A group's process may block SIGTERM (ibus-x11 does while it ends on a
+  # display that went), so what is left of it goes by SIGKILL.
+  for pid in "${E2E_GROUPS[@]}"; do
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+      e2e_group_runs "$pid" || break
+      sleep 0.05
+    done
+    kill -KILL -- "-$pid" 2>/dev/null || true
   done
   if [ -n "$E2E_WATCHDOG_PID" ]; then kill -TERM "$E2E_WATCHDOG_PID" 2>/dev/null || true; fi
   if [ -n "$E2E_TMP" ] && [ -z "${E2E_KEEP:-}" ]; then rm -rf "$E2E_TMP"; fi
@@ -265,11 +284,26 @@ e2e_group_runs() {
 e2e_stop_group() {
   local i
   kill -TERM -- "-$1" 2>/dev/null || true
+  kill -CONT -- "-$1" 2>/dev/null || true
   for i in $(seq 100); do
     e2e_group_runs "$1" || return 0
     sleep 0.05
   done
   kill -KILL -- "-$1" 2>/dev/null || true
+}
+
+e2e_pause_group() {
+  E2E_PAUSED+=("$1")
+  kill -STOP -- "-$1" 2>/dev/null || e2e_fail "could not stop process group $1"
+}
+
+e2e_resume_group() {
+  local pid kept=()
+  kill -CONT -- "-$1" 2>/dev/null || true
+  for pid in "${E2E_PAUSED[@]}"; do
+    [ "$pid" = "$1" ] || kept+=("$pid")
+  done
+  E2E_PAUSED=("${kept[@]}")
 }
 
 e2e_wait_line() {
@@ -301,32 +335,6 @@ e2e_wait_exit() {
     sleep 0.05
   done
   return 1
-}
-
-E2E_FOLLOWED=""
-E2E_FOLLOWED_PID=""
-E2E_FOLLOWED_AT=0
-
-e2e_follow() {
-  E2E_FOLLOWED=$1
-  E2E_FOLLOWED_PID=$2
-  E2E_FOLLOWED_AT=0
-}
-
-e2e_await() {
-  local regex=$1 what=${2:-$1} i n
-  for i in $(seq 160); do
-    n=$(awk -v from="$E2E_FOLLOWED_AT" -v re="$regex" 'NR > from && $0 ~ re { print NR; exit }' "$E2E_FOLLOWED")
-    if [ -n "$n" ]; then
-      E2E_FOLLOWED_AT=$n
-      return 0
-    fi
-    kill -0 "$E2E_FOLLOWED_PID" 2>/dev/null || e2e_fail "the program ended while waiting for: $what"
-    sleep 0.05
-  done
-  echo "--- the program's lines after the last step:" >&2
-  tail -n +"$((E2E_FOLLOWED_AT + 1))" "$E2E_FOLLOWED" >&2
-  e2e_fail "no '$what' within 8 s"
 }
 
 e2e_xdo() {
@@ -660,4 +668,62 @@ e2e_stop_marked() {
     sleep 0.05
   done
   kill -KILL "${pids[@]}" 2>/dev/null || true
+}
+
+e2e_ibus_setup() {
+  e2e_require ibus-daemon ibus xprop setsid
+  e2e_start_session_bus
+  export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache"
+  mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
+  # Anthy starts in Latin input; 0 is hiragana.
+  printf '[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
+}
+
+# The engine is a Python program: a python3 earlier in PATH without the gi
+# module would make it fail without a word, so ibus runs with the system's.
+E2E_IBUS_PATH=/usr/sbin:/usr/bin:/sbin:/bin
+
+e2e_start_ibus() {
+  local name=$1 i
+  # The daemon leads a process group of its own, which its helpers (the
+  # XIM server, the configuration, the engine) share.
+  PATH=$E2E_IBUS_PATH setsid ibus-daemon --xim --panel=disable --config=/usr/libexec/ibus-memconf \
+    >"$E2E_TMP/$name.out" 2>"$E2E_TMP/$name.err" </dev/null &
+  E2E_IBUS_PID=$!
+  e2e_own_group "$E2E_IBUS_PID"
+  for i in $(seq 200); do
+    [ "$(PATH=$E2E_IBUS_PATH timeout 5 ibus engine 2>/dev/null)" = anthy ] && return 0
+    if timeout 5 xprop -root XIM_SERVERS 2>/dev/null | grep -q '@server=ibus'; then
+      PATH=$E2E_IBUS_PATH timeout 5 ibus engine anthy >/dev/null 2>&1 || true
+    fi
+    sleep 0.05
+  done
+  e2e_fail "ibus with the anthy engine did not come up ($name)"
+}
+
+e2e_ibus_x11_pid() {
+  local i pid
+  for i in $(seq 100); do
+    pid=$(pgrep -g "$E2E_IBUS_PID" -x ibus-x11 | head -n 1) || true
+    [ -n "$pid" ] && { printf '%s\n' "$pid"; return 0; }
+    sleep 0.05
+  done
+  e2e_fail "the XIM server of ibus (group $E2E_IBUS_PID) is not running"
+}
+
+E2E_AWAIT_POS=0
+e2e_await() {
+  local regex=$1 what=${2:-$1} seconds=${3:-8} i n
+  for i in $(seq $((seconds * 20))); do
+    n=$(awk -v from="$E2E_AWAIT_POS" -v re="$regex" 'NR > from && $0 ~ re { print NR; exit }' "$E2E_AWAIT_FILE")
+    if [ -n "$n" ]; then
+      E2E_AWAIT_POS=$n
+      return 0
+    fi
+    kill -0 "$E2E_AWAIT_PID" 2>/dev/null || e2e_fail "the program ended while waiting for: $what"
+    sleep 0.05
+  done
+  echo "--- the program's lines after the last step:" >&2
+  tail -n +"$((E2E_AWAIT_POS + 1))" "$E2E_AWAIT_FILE" >&2
+  e2e_fail "no '$what' within $seconds s"
 }

@@ -28,105 +28,82 @@ probe=$E2E_PROGRAM
 e2e_require Xvfb xdotool xprop timeout ibus-daemon ibus
 [ -n "${LOCPATH:-}" ] && [ -d "$LOCPATH/ja_JP.UTF-8" ] ||
   e2e_fail "the locale ja_JP.UTF-8 is not generated in LOCPATH='${LOCPATH:-}' (scripts/test makes it)"
-# The engine is a Python program: a python3 earlier in PATH without the gi
-# module would make it fail without a word.
-sys_path=/usr/sbin:/usr/bin:/sbin:/bin
 
 e2e_start_xvfb
-e2e_start_session_bus
-export GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache"
-mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
-# Anthy starts in Latin input; 0 is hiragana.
-printf '[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
-
-# The daemon leads a process group of its own, which its helpers (the XIM
-# server, the configuration, the engine) share.
-ibus_pid=""
-start_ibus() {
-  local round=$1 i
-  PATH=$sys_path setsid ibus-daemon --xim --panel=disable --config=/usr/libexec/ibus-memconf \
-    >"$E2E_TMP/ibus$round.out" 2>"$E2E_TMP/ibus$round.err" </dev/null &
-  ibus_pid=$!
-  e2e_own_group "$ibus_pid"
-  for i in $(seq 200); do
-    [ "$(PATH=$sys_path timeout 5 ibus engine 2>/dev/null)" = anthy ] && return 0
-    if timeout 5 xprop -root XIM_SERVERS 2>/dev/null | grep -q '@server=ibus'; then
-      PATH=$sys_path timeout 5 ibus engine anthy >/dev/null 2>&1 || true
-    fi
-    sleep 0.05
-  done
-  e2e_fail "ibus with the anthy engine did not come up (round $round)"
-}
-start_ibus 1
+e2e_ibus_setup
+e2e_start_ibus ibus1
+ibus_pid=$E2E_IBUS_PID
 
 e2e_spawn probe env LANG=ja_JP.UTF-8 XMODIFIERS=@im=ibus "$probe"
 probe_pid=$E2E_PID
 out="$E2E_TMP/probe.out"
 ready=$(e2e_wait_line "$out" '^ready 0x[0-9a-f]+$' 10) || e2e_fail "the probe did not report its window ready"
 id=${ready#ready }
+E2E_AWAIT_FILE=$out
+E2E_AWAIT_PID=$probe_pid
+# Each step starts where the one before ended.
+await() { e2e_await "$@"; }
 
 xdo() { e2e_xdo "$@" || e2e_fail "xdotool $* failed"; }
 
-e2e_follow "$out" "$probe_pid"
-
 xdo windowfocus --sync "$id"
 e2e_wait_focus "$id" || e2e_fail "the window did not take the focus"
-e2e_await '^PickChar1 OnEnter$'
+await '^PickChar1 OnEnter$'
 
 # --- The controls that take no text never meet the input method.
 xdo key y
-e2e_await '^PickChar1 OnClick Y$' "typing into the first pick box selects"
+await '^PickChar1 OnClick Y$' "typing into the first pick box selects"
 xdo key Tab
-e2e_await '^CheckBox1 OnEnter$'
+await '^CheckBox1 OnEnter$'
 xdo key space
-e2e_await '^CheckBox1 OnClick True$' "Space toggles the check box"
+await '^CheckBox1 OnClick True$' "Space toggles the check box"
 # Three times, as the key right after Tab was lost every time before.
 for digit in 3 5 7; do
   xdo key --delay 1 Tab "$digit"
-  e2e_await '^PickChar2 OnEnter$'
-  e2e_await "^PickChar2 OnClick $digit\$" "a key right after Tab reaches the pick box"
+  await '^PickChar2 OnEnter$'
+  await "^PickChar2 OnClick $digit\$" "a key right after Tab reaches the pick box"
   xdo key shift+Tab
-  e2e_await '^CheckBox1 OnEnter$'
+  await '^CheckBox1 OnEnter$'
 done
 xdo key alt+c
-e2e_await '^CheckBox1 OnClick False$' "the check box's accelerator"
+await '^CheckBox1 OnClick False$' "the check box's accelerator"
 xdo key alt+p
-e2e_await '^PickChar1 OnEnter$'
+await '^PickChar1 OnEnter$'
 # The step goes by character code: past Y, to the lowest, 0.
-e2e_await '^PickChar1 OnClick 0$' "the pick box's accelerator"
+await '^PickChar1 OnClick 0$' "the pick box's accelerator"
 
 # --- The edit box shows what is composed, at its caret, and gets what the
 # input method commits.
 xdo key shift+Tab
-e2e_await '^Text1 OnEnter$'
+await '^Text1 OnEnter$'
 xdo key --delay 30 k a
-e2e_await '^Text1 preedit か$' "the composition of ka shown in the edit box"
+await '^Text1 preedit か$' "the composition of ka shown in the edit box"
 xdo key Return
-e2e_await '^Text1 text か$' "か after ka and Return"
-e2e_await '^Text1 preedit $' "nothing composed after the commit"
+await '^Text1 text か$' "か after ka and Return"
+await '^Text1 preedit $' "nothing composed after the commit"
 # Through a pick box (the input method off there) and back.
 xdo key Tab
-e2e_await '^PickChar1 OnEnter$'
+await '^PickChar1 OnEnter$'
 xdo key n
-e2e_await '^PickChar1 OnClick N$' "the pick box after the control that takes text"
+await '^PickChar1 OnClick N$' "the pick box after the control that takes text"
 xdo key shift+Tab
-e2e_await '^Text1 OnEnter$'
+await '^Text1 OnEnter$'
 xdo key --delay 30 k i Return
-e2e_await '^Text1 text かき$' "き: the input method as the user left it"
+await '^Text1 text かき$' "き: the input method as the user left it"
 
 # A composition in progress ends when the focus moves, here by the mouse:
 # the key composed is not left to eat the keys of a later visit.
 xdo key k
-e2e_await '^Text1 preedit k$' "the composition of k"
+await '^Text1 preedit k$' "the composition of k"
 xdo mousemove --window "$id" 30 16 click 1
-e2e_await '^Text1 preedit $' "the composition ended by the focus change"
-e2e_await '^PickChar1 OnEnter$'
+await '^Text1 preedit $' "the composition ended by the focus change"
+await '^PickChar1 OnEnter$'
 xdo key 1
-e2e_await '^PickChar1 OnClick 1$'
+await '^PickChar1 OnClick 1$'
 xdo key shift+Tab
-e2e_await '^Text1 OnEnter$'
+await '^Text1 OnEnter$'
 xdo key Tab
-e2e_await '^PickChar1 OnEnter$' "Tab leaves the control that takes text after its composition ended"
+await '^PickChar1 OnEnter$' "Tab leaves the control that takes text after its composition ended"
 
 # --- Text committed for a window closed at once.
 xdo key F2
@@ -134,26 +111,26 @@ note=$(e2e_wait_line "$out" '^note 0x[0-9a-f]+$' 8) || e2e_fail "the note window
 note=${note#note }
 xdo key --window "$note" --delay 1 k a Return
 e2e_close_window "$note" || e2e_fail "could not close the note window"
-e2e_await '^note closed$'
+await '^note closed$'
 xdo windowfocus --sync "$id"
 xdo key Y
-e2e_await '^PickChar1 OnClick Y$' "keys after the note window was closed"
+await '^PickChar1 OnClick Y$' "keys after the note window was closed"
 
 # --- The input method's server goes away: keys arrive directly.
 e2e_stop_group "$ibus_pid"
 sleep 0.3
 xdo key --delay 1 Tab space
-e2e_await '^CheckBox1 OnClick True$' "Space on the check box without the server"
+await '^CheckBox1 OnClick True$' "Space on the check box without the server"
 xdo key --delay 1 Tab 2
-e2e_await '^PickChar2 OnClick 2$' "the pick box without the server"
+await '^PickChar2 OnClick 2$' "the pick box without the server"
 xdo key Tab
-e2e_await '^Text1 OnEnter$'
+await '^Text1 OnEnter$'
 xdo key --delay 30 k a
-e2e_await '^Text1 text かきka$' "letters typed directly into the control that takes text"
+await '^Text1 text かきka$' "letters typed directly into the control that takes text"
 
 # --- It comes back: keys go through it again. The program reconnects when
 # it hears of the new server, which may be a moment after the engine is up.
-start_ibus 2
+e2e_start_ibus ibus2
 got=""
 for attempt in 1 2 3 4 5; do
   xdo key --delay 30 k a Return
@@ -168,6 +145,6 @@ done
 e2e_close_window "$id" || e2e_fail "could not send WM_DELETE_WINDOW to $id"
 e2e_wait_exit "$probe_pid" 5 || e2e_fail "the probe did not exit after WM_DELETE_WINDOW"
 [ "$E2E_STATUS" -eq 0 ] || e2e_fail "the probe exited with $E2E_STATUS, not 0"
-e2e_await '^locale C$' "the program's own locale left as it was (C)"
+await '^locale C$' "the program's own locale left as it was (C)"
 if grep -q '^X error' "$E2E_TMP/probe.err"; then e2e_fail "the probe caused X protocol errors"; fi
 echo "PASS"

@@ -30,9 +30,9 @@ method_out="$E2E_TMP/method.out"
 e2e_wait_line "$method_out" '^ready$' 5 >/dev/null || e2e_fail "the input method did not start"
 # The client's requests in its standard error: the caret's rectangles.
 e2e_spawn probe env -u DISPLAY LANG=C NO_AT_BRIDGE=1 WAYLAND_DEBUG=client "$probe"
-out="$E2E_TMP/probe.out"
-e2e_follow "$out" "$E2E_PID"
 probe_pid=$E2E_PID
+E2E_AWAIT_FILE="$E2E_TMP/probe.out"
+E2E_AWAIT_PID=$probe_pid
 e2e_await '^PickChar1 OnEnter$'
 e2e_await '^ready 0x0$' "the window shown and active"
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/controls/Forms.h"
@@ -21,17 +22,26 @@ TEST(DeviceScaleSources, TheEnvironmentComesFirstThenXftDpiThenOne) {
         const char* Resources;
         int Units;
         const char* Source;
-        bool Warns;
+        const char* Says;  // the warning names this; null: no warning
     };
     const Case cases[] = {
-        {"2", "Xft.dpi:\t144\n", Units(2), "PICKCHAR_SCALE", false},
-        {nullptr, "Xft.dpi:\t144\n", Units(1.5), "Xft.dpi", false},
-        {"", "Xft.dpi:\t192\n", Units(2), "Xft.dpi", false},        // set but empty: as unset
-        {"big", "Xft.dpi:\t192\n", Units(2), "Xft.dpi", true},      // not a scale: passed over, said
-        {"0.5", nullptr, Units(1), "default", true},                // below 1: refused, not clamped
-        {nullptr, "Xft.antialias:\t1\nXft.hinting:\t1\n", Units(1), "default", false},
-        {nullptr, nullptr, Units(1), "default", false},
-        {"1.25", nullptr, Units(1.25), "PICKCHAR_SCALE", false},
+        {"2", "Xft.dpi:\t144\n", Units(2), "PICKCHAR_SCALE", nullptr},
+        {nullptr, "Xft.dpi:\t144\n", Units(1.5), "Xft.dpi", nullptr},
+        {"", "Xft.dpi:\t192\n", Units(2), "Xft.dpi", nullptr},           // set but empty: as unset
+        {"big", "Xft.dpi:\t192\n", Units(2), "Xft.dpi", "'big'"},        // not a scale: passed over, said
+        {"0.5", nullptr, Units(1), "default", "'0.5'"},                   // below 1: refused, not clamped
+        {"\x01" "2", nullptr, Units(1), "default", "'\\x012'"},           // a control byte is no blank
+        {nullptr, "Xft.antialias:\t1\nXft.hinting:\t1\n", Units(1), "default", nullptr},
+        {nullptr, nullptr, Units(1), "default", nullptr},
+        {"1.25", nullptr, Units(1.25), "PICKCHAR_SCALE", nullptr},
+        // More than the largest scale: the largest is taken, and said.
+        {nullptr, "Xft.dpi:\t6144\n", Units(8), "Xft.dpi", "Xft.dpi is 6144,"},
+        {nullptr, "Xft.dpi:\t1000000\n", Units(8), "Xft.dpi", "Xft.dpi is 1000000,"},
+        {nullptr, "Xft.dpi:\t1e308\n", Units(8), "Xft.dpi", "Xft.dpi is 1e+308,"},
+        {nullptr, "Xft.dpi:\t780\n", Units(8), "Xft.dpi", "Xft.dpi is 780,"},
+        {nullptr, "Xft.dpi:\t770\n", Units(8), "Xft.dpi", nullptr},     // 8.02 snaps to 8
+        {nullptr, "Xft.dpi:\t768\n", Units(8), "Xft.dpi", nullptr},
+        {"9", "Xft.dpi:\t6144\n", Units(8), "Xft.dpi", "'9' is not a scale"},  // both said
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Environment ? c.Environment : "(unset)") + " / " +
@@ -39,11 +49,24 @@ TEST(DeviceScaleSources, TheEnvironmentComesFirstThenXftDpiThenOne) {
         const TScaleChoice choice = FindDeviceScale(c.Environment, c.Resources);
         EXPECT_EQ(choice.Scale.Units(), c.Units);
         EXPECT_EQ(choice.Source, c.Source);
-        EXPECT_EQ(!choice.Warning.empty(), c.Warns) << choice.Warning;
-        if (c.Warns) {
-            EXPECT_NE(choice.Warning.find(c.Environment), std::string::npos) << "names the value";
+        if (c.Says == nullptr) {
+            EXPECT_EQ(choice.Warning, "");
+        } else {
+            EXPECT_NE(choice.Warning.find(c.Says), std::string::npos) << choice.Warning;
         }
     }
+    // Each on a line of its own.
+    EXPECT_EQ(FindDeviceScale("9", "Xft.dpi:\t6144\n").Warning,
+              "PICKCHAR_SCALE='9' is not a scale (a number from 1 to 8, such as 1.5 or 2); it is ignored\n"
+              "the display's Xft.dpi is 6144, more than the largest scale, 8 (768 dpi); windows are drawn at 8");
+}
+
+// A value that would retitle and clear the terminal is shown, not obeyed.
+TEST(DeviceScaleSources, TheWarningShowsControlBytesEscaped) {
+    const std::string warning = FindDeviceScale("\x1b]2;x\a\x1b[2J", nullptr).Warning;
+    EXPECT_NE(warning.find("'\\x1b]2;x\\x07\\x1b[2J'"), std::string::npos) << warning;
+    EXPECT_EQ(std::count_if(warning.begin(), warning.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+              0);
 }
 
 TEST(DeviceScaleSources, ScalesAreNumbersFromOneToEightInAnyLocale) {
@@ -56,6 +79,8 @@ TEST(DeviceScaleSources, ScalesAreNumbersFromOneToEightInAnyLocale) {
         {"1.05", Units(1)},                                  // snapped to the whole number near it
         {"1,5", 0},        {"0.99", 0},      {"8.5", 0},     {"-2", 0},  {"2x", 0},  {"nan", 0},
         {"inf", 0},        {"", 0},          {"1e400", 0},
+        {"\t2 ", Units(2)},                                  // spaces and tabs are blanks
+        {"\x01" "2", 0},   {"2\n", 0},       {"\r2", 0},    {"2\x7f", 0},  // control bytes are not
     };
     for (const Case& c : cases) {
         const auto scale = ParseDeviceScale(c.Text);

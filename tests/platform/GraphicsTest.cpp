@@ -491,6 +491,52 @@ TEST(SurfaceTest, SavingReplacesAFileOnlyWhenWholeAndLeavesNothingElse) {
     EXPECT_TRUE(isPng(named));
     EXPECT_EQ(entries(), (std::set<std::string>{"shot.png", "link.png", "named.png"}));
 
+    // A link whose file does not exist yet gets the file where it points, as
+    // cp writes through it; a link into a missing folder, and a loop, are
+    // refused with the path named, and every link stays as it was.
+    struct LinkCase {
+        const char* Name;
+        const char* Target;      // what the link holds
+        const char* Lands;       // the file that gets the picture; null: refused
+        const char* Because;     // the reason given when refused
+    };
+    const LinkCase linkCases[] = {
+        {"dangling.png", "new.png", "new.png", nullptr},
+        {"chain.png", "dangling.png", "new.png", nullptr},     // a link to a link, on to a new name
+        {"into-missing.png", "missing/x.png", nullptr,
+         "No such file or directory (the link leads to '"},
+        {"loop-a.png", "loop-b.png", nullptr, "Too many levels of symbolic links"},
+        {"self.png", "self.png", nullptr, "Too many levels of symbolic links"},
+    };
+    fs::create_symlink("loop-a.png", dir / "loop-b.png");
+    std::set<std::string> expected = entries();
+    for (const LinkCase& c : linkCases) {
+        SCOPED_TRACE(c.Name);
+        const fs::path at = dir / c.Name;
+        fs::create_symlink(c.Target, at);
+        expected.insert(c.Name);
+        if (c.Lands != nullptr) {
+            fs::remove(dir / c.Lands);
+            surface.SavePng(at.string());
+            EXPECT_TRUE(isPng(dir / c.Lands));
+            expected.insert(c.Lands);
+        } else {
+            try {
+                surface.SavePng(at.string());
+                ADD_FAILURE() << "the save was taken";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.Message().rfind("Cannot save the image to '" + at.string() + "': " + c.Because, 0), 0U)
+                    << e.Message();
+            }
+        }
+        EXPECT_TRUE(fs::is_symlink(at));
+        EXPECT_EQ(fs::read_symlink(at), c.Target);
+        EXPECT_EQ(entries(), expected);
+    }
+    for (const LinkCase& c : linkCases) fs::remove(dir / c.Name);
+    fs::remove(dir / "loop-b.png");
+    fs::remove(dir / "new.png");
+
     // A directory is refused as it stands; a device is written in place.
     try {
         surface.SavePng(dir.string());

@@ -34,6 +34,29 @@ TEST(Trim, RemovesSpacesAndControlBytesAtBothEndsOnly) {
     EXPECT_EQ(Trim(std::string_view("\0x\0", 3)), "x");
 }
 
+// What a terminal would act on, and bytes of no character, are shown as
+// \xNN; the rest, letters of any script among it, as it is.
+TEST(EscapeControls, ShowsControlCharactersAndStrayBytesEscaped) {
+    struct Case {
+        std::string Text;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {"1.5", "1.5"},
+        {"\x1b]2;x\a\x1b[2J", "\\x1b]2;x\\x07\\x1b[2J"},  // retitles and clears a terminal
+        {"\x01" "2", "\\x012"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+        {"\x7f", "\\x7f"},
+        {"\xc2\x9b" "31m", "\\xc2\\x9b31m"},  // U+009B, the one-character CSI
+        {"\xff\xc3", "\\xff\\xc3"},              // no character
+        {"日本 é", "日本 é"},
+        {"a\\x41", "a\\\\x41"},                  // a backslash of the user's own stays told apart
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.Text), c.Shown) << c.Shown;
+}
+
 TEST(ByteType, TellsLeadTrailAndSingleBytesOfUtf8) {
     const std::string s = "a日\xE2\x82";  // 'a', a three-byte character, a cut-off sequence
     EXPECT_EQ(ByteType(s, 0), TMbcsByteType::mbSingleByte);

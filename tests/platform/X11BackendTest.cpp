@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/backend/x11/X11Backend.h"
 
@@ -107,6 +108,56 @@ TEST(X11Preedit, DrawsPieceByPieceAndKeepsTheCaretInTheText) {
     EXPECT_EQ(preedit.Caret(), 0);
     preedit.Clear();
     EXPECT_EQ(preedit.Composition(), TComposition{});
+}
+
+// Each case is a series of the window's own resizes and configure events,
+// and for each event whether it tells a size of the window system's own.
+TEST(X11ResizeAnswers, TellsAnswersToTheWindowsOwnResizesFromNewSizes) {
+    struct TStep {
+        bool asked;  // a resize of ours; else a configure event
+        unsigned long serial;
+        int width;
+        int height;
+        bool own;  // for an event: the form takes its size
+    };
+    struct TCase {
+        const char* name;
+        std::vector<TStep> steps;
+    };
+    const TCase cases[] = {
+        {"the answer to a resize", {{true, 10, 400, 750, false}, {false, 10, 400, 750, false}}},
+        // The density went to 2 and back to 1 before the first answer came.
+        {"an answer after a later resize",
+         {{true, 10, 400, 750, false},
+          {true, 12, 200, 375, false},
+          {false, 10, 400, 750, false},
+          {false, 12, 200, 375, false}}},
+        {"several resizes of the same size, answered late",
+         {{true, 10, 400, 750, false},
+          {true, 12, 200, 375, false},
+          {true, 14, 400, 750, false},
+          {false, 10, 400, 750, false},
+          {false, 12, 200, 375, false},
+          {false, 14, 400, 750, false}}},
+        {"a size from the window manager", {{false, 5, 300, 300, true}}},
+        {"the manager's size after the answer",
+         {{true, 10, 400, 750, false}, {false, 10, 400, 750, false}, {false, 11, 500, 750, true}}},
+        {"a size older than the latest resize",
+         {{true, 10, 400, 750, false}, {false, 9, 500, 750, false}, {false, 10, 400, 750, false}}},
+        // A manager that holds the window to its own size answers with it.
+        {"a resize the manager refused",
+         {{true, 10, 400, 750, false}, {false, 11, 390, 740, true}, {false, 12, 400, 750, true}}},
+    };
+    for (const TCase& c : cases) {
+        TX11ResizeAnswers answers;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const TStep& s = c.steps[i];
+            if (s.asked)
+                answers.Asked(s.serial, s.width, s.height);
+            else
+                EXPECT_EQ(answers.IsOwnSize(s.serial, s.width, s.height), s.own) << c.name << ", step " << i + 1;
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +78,12 @@ std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+}
+
+std::string EscapeForTrace(const std::string& text) {
+    std::string out;
+    for (const char b : text) out += static_cast<unsigned char>(b) < 0x20 ? '?' : b;
+    return out;
 }
 
 class ProgramsTest : public ::testing::Test {
@@ -242,6 +249,64 @@ TEST_F(ProgramsTest, TheFormCheckerWritesTheSourceThatEmbedsSoundResources) {
     const TRun run = RunProgram({FORMCHECK, "--output", "bad.cpp", "Lights.dfm"}, {}, dir);
     EXPECT_EQ(run.Status, 1) << run.Err;
     EXPECT_FALSE(fs::exists(dir / "bad.cpp"));
+}
+
+// What the user typed comes back in messages with its control bytes shown,
+// never sent to the terminal, where they would retitle or clear it.
+TEST_F(ProgramsTest, MessagesShowTheUsersControlBytesEscaped) {
+    const std::string retitle = "\x1b]2;x\a\x1b[2J";
+    const TCase cases[] = {
+        {{DEMO, "--scale", "\x01" "2"}, Plain, 2,
+         {"pickchar-demo: --scale needs a number from 1 to 8 (such as 1.5 or 2), not '\\x012'\n"}},
+        {{DEMO, "--screenshot", "s.png"}, With({"PICKCHAR_SCALE=" + retitle}), 0,
+         {"pickchar-demo: PICKCHAR_SCALE='\\x1b]2;x\\x07\\x1b[2J' is not a scale"}},
+        {{DEMO, "--echo\x1b[2J"}, Plain, 2, {"pickchar-demo: unknown option '--echo\\x1b[2J'\n"}},
+        {{DEMO, "--screenshot", "no-such-folder/\x1b[2J.png"}, Plain, 1,
+         {"pickchar-demo: Cannot save the image to 'no-such-folder/\\x1b[2J.png': No such file or directory\n"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(EscapeForTrace(c.Args.back()));
+        const TRun run = RunProgram(c.Args, c.Env, dir);
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        for (const std::string& says : c.Says) EXPECT_EQ(Count(run.Err, says), 1U) << "wanted: " << says << "\nstderr: " << run.Err;
+        EXPECT_TRUE(std::all_of(run.Err.begin(), run.Err.end(),
+                                [](char b) { return b == '\n' || static_cast<unsigned char>(b) >= 0x20; }))
+            << run.Err;
+    }
+}
+
+// A picture onto a symbolic link lands where the link points, and the link
+// stays; a link into a folder that does not exist, or a loop, fails with
+// status 1 and names the path.
+TEST_F(ProgramsTest, AScreenshotOntoALinkKeepsTheLink) {
+    fs::create_symlink("new.png", dir / "dangling.png");
+    fs::create_symlink("missing/x.png", dir / "into-missing.png");
+    fs::create_symlink("loop.png", dir / "loop.png");
+    struct Case {
+        const char* Link;
+        int Status;
+        const char* Says;
+    };
+    const Case cases[] = {
+        {"dangling.png", 0, nullptr},
+        {"into-missing.png", 1,
+         "pickchar-demo: Cannot save the image to 'into-missing.png': No such file or directory (the link leads to "
+         "'missing/x.png', whose folder does not exist)\n"},
+        {"loop.png", 1, "pickchar-demo: Cannot save the image to 'loop.png': Too many levels of symbolic links\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Link);
+        const TRun run = RunProgram({DEMO, "--screenshot", c.Link}, Plain, dir);
+        EXPECT_EQ(run.Status, c.Status) << run.Err;
+        // A sanitizer build may add its own report of suppressed leaks.
+        if (c.Says == nullptr) {
+            EXPECT_EQ(run.Err.find("pickchar-demo"), std::string::npos) << run.Err;
+        } else {
+            EXPECT_EQ(Count(run.Err, c.Says), 1U) << run.Err;
+        }
+        EXPECT_TRUE(fs::is_symlink(dir / c.Link));
+    }
+    EXPECT_GT(fs::file_size(dir / "new.png"), 0U);
 }
 
 TEST_F(ProgramsTest, AnInstalledLocaleDrawsWithoutANote) {

@@ -17,6 +17,9 @@ namespace pickchar {
 
 namespace {
 
+// The least time between two reads of RESOURCE_MANAGER.
+constexpr std::chrono::milliseconds ResourcesReadInterval(200);
+
 int OnIOError(Display*) {
     std::fputs("The connection to the X server was lost.\n", stderr);
     std::fflush(nullptr);
@@ -25,7 +28,20 @@ int OnIOError(Display*) {
     std::_Exit(3);
 }
 
+// Errors of requests from From on, on one display, are expected: counted,
+// not reported.
+struct TErrorTrap {
+    Display* On = nullptr;
+    unsigned long From = 0;
+    bool Caught = false;
+};
+TErrorTrap Trap;
+
 int OnXError(Display* display, XErrorEvent* error) {
+    if (display == Trap.On && error->serial >= Trap.From) {
+        Trap.Caught = true;
+        return 0;
+    }
     std::array<char, 256> text{};
     XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
     std::fprintf(stderr, "X error: %s (request %u.%u, resource 0x%lx)\n", text.data(),
@@ -46,6 +62,7 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
     const TScaleChoice choice = ChooseDeviceScale(scale, XResourceManagerString(FDisplay));
     FScale = choice.Scale;
     FScaleFollowsDisplay = choice.FromDisplay();
+    FScaleWarning = choice.Warning;
     // A desktop that changes its density rewrites RESOURCE_MANAGER on the
     // root.
     if (FScaleFollowsDisplay) WatchRoot();
@@ -88,13 +105,33 @@ TX11Connection::TX11Connection(Display* display, std::optional<TDeviceScale> sca
     PICKCHAR_CLIPBOARD = atoms[16];
     FClipboard = std::make_unique<TX11Clipboard>(*this);
     FDirectPixels = CheckDirectPixels();
-    FInputMethod.OnDestroyed = [this] {
-        for (auto& [id, window] : FWindows) window->InputMethodGone();
+    // The server's method, through its helper.
+    TX11InputMethodLink& server = FInputMethod.Server();
+    FInputMethod.OnServerStarted = [this] {
+        for (auto& [id, window] : FWindows) window->CreateInputContext();
         // A server that starts lists itself in this property of the root.
         WatchRoot();
     };
-    FInputMethod.OnOpened = [this] {
-        for (auto& [id, window] : FWindows) window->CreateInputContext();
+    server.OnOpened = [this](Window serverWindow) { WatchServer(serverWindow); };
+    server.OnContextMade = [this](Window id, long events, bool made) {
+        if (TX11Window* window = WindowOf(id)) window->ServerContextMade(events, made);
+    };
+    server.OnCommit = [this](Window id, std::string text) {
+        if (TX11Window* window = WindowOf(id)) window->TextCommitted(std::move(text));
+    };
+    server.OnHandedBack = [this](const XKeyEvent& key) {
+        if (TX11Window* window = WindowOf(key.window)) window->KeyHandedBack(key);
+    };
+    server.OnPreedit = [this](Window id, const TComposition& composition) {
+        if (TX11Window* window = WindowOf(id)) window->PreeditChanged(composition);
+    };
+    server.OnTakenLate = [this](Window id) {
+        if (TX11Window* window = WindowOf(id)) window->TakenLate();
+    };
+    server.OnEnded = [this] {
+        FServerWindow = 0;
+        for (auto& [id, window] : FWindows) window->ServerGone();
+        WatchRoot();
     };
     FInputMethod.DispatchQueued = [this] {
         while (XEventsQueued(FDisplay, QueuedAlready) > 0) {
@@ -150,6 +187,28 @@ std::unique_ptr<TX11Window> TX11Connection::CreateWindow(const TNativeWindowPara
     return window;
 }
 
+TX11Window* TX11Connection::WindowOf(Window id) const {
+    const auto found = FWindows.find(id);
+    return found != FWindows.end() ? found->second : nullptr;
+}
+
+// The server may have ended before its window is watched: then the watch
+// fails, and the server is as good as gone.
+void TX11Connection::WatchServer(Window server) {
+    FServerWindow = 0;
+    if (server == 0) return;
+    Trap = TErrorTrap{FDisplay, NextRequest(FDisplay), false};
+    XSelectInput(FDisplay, server, StructureNotifyMask);
+    XSync(FDisplay, False);
+    const bool gone = Trap.Caught;
+    Trap = TErrorTrap{};
+    if (gone) {
+        FInputMethod.ServerGone();
+        return;
+    }
+    FServerWindow = server;
+}
+
 void TX11Connection::FocusLost(TX11Window& window) {
     if (FFocused == &window) FFocused = nullptr;
 }
@@ -167,18 +226,31 @@ bool TX11Connection::DispatchPending() {
         Dispatch(event);
         any = true;
     }
+    // What the input-method helper sent: commits, keys handed back.
+    FInputMethod.Server().ReadPending();
+    ReadResourcesIfDue();
     ReapMessageBoxes();
     return any;
 }
 
 bool TX11Connection::Wait(std::optional<std::chrono::milliseconds> timeout) {
+    // A read of the resources that waits for the end of a burst is a
+    // deadline of its own.
+    if (FResourcesPending) {
+        const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(
+            FResourcesRead + ResourcesReadInterval - std::chrono::steady_clock::now());
+        const auto wait = std::max(due, std::chrono::milliseconds(0));
+        timeout = timeout ? std::min(*timeout, wait) : wait;
+    }
     // XPending sends what is buffered and takes what has arrived, so the
     // poll below never sleeps on events that Xlib already holds.
     if (XPending(FDisplay) == 0) {
         int ms = -1;
         if (timeout) ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout->count(), 0, INT_MAX));
-        pollfd fd{XConnectionNumber(FDisplay), POLLIN, 0};
-        if (!WaitWithSources({&fd, 1}, ms)) return false;
+        // The helper's socket is -1, which poll passes over, while none runs.
+        std::array<pollfd, 2> fds{pollfd{XConnectionNumber(FDisplay), POLLIN, 0},
+                                  pollfd{FInputMethod.Server().Socket(), POLLIN, 0}};
+        if (!WaitWithSources(fds, ms)) return false;
         // A hang-up is read as an end of file by the next XPending, which
         // calls the I/O error handler.
     } else if (HaveWaitSources()) {
@@ -223,6 +295,11 @@ void TX11Connection::Dispatch(XEvent& event) {
     // takes them (TX11Keyboard::Translate); everything else now, such as
     // the input method's own messages and the events of its windows.
     if (!(key && window != nullptr) && XFilterEvent(&event, 0) == True) return;
+    if (event.type == DestroyNotify && FServerWindow != 0 && event.xdestroywindow.window == FServerWindow) {
+        FServerWindow = 0;
+        FInputMethod.ServerGone();
+        return;
+    }
     if (event.type == PropertyNotify && event.xproperty.window == XRootWindow(FDisplay, FScreen)) {
         if (event.xproperty.atom == XIM_SERVERS) FInputMethod.ServersChanged();
         if (event.xproperty.atom == XA_RESOURCE_MANAGER && FScaleFollowsDisplay) ResourcesChanged();
@@ -234,20 +311,53 @@ void TX11Connection::Dispatch(XEvent& event) {
     if (window != nullptr) window->HandleEvent(event);
 }
 
-// Read from the property itself: Xlib keeps the text it got with the
-// connection (XResourceManagerString) and never reads it again.
+// Each notice would be a read of the whole property, megabytes that another
+// client may touch thousands of times a second: the first notice after a
+// quiet spell is read at once, the others of a burst by one read once the
+// interval since the last is over.
 void TX11Connection::ResourcesChanged() {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(FDisplay, XRootWindow(FDisplay, FScreen), XA_RESOURCE_MANAGER, 0,
-                                          1L << 20, False, XA_STRING, &type, &format, &count, &after, &data);
+    FResourcesPending = true;
+    ReadResourcesIfDue();
+}
+
+void TX11Connection::ReadResourcesIfDue() {
+    if (!FResourcesPending || std::chrono::steady_clock::now() < FResourcesRead + ResourcesReadInterval) return;
+    FResourcesPending = false;
+    ReadResources();
+    FResourcesRead = std::chrono::steady_clock::now();
+}
+
+// The whole property, read from the server: Xlib keeps the text it got with
+// the connection (XResourceManagerString) and never reads it again.
+std::string TX11Connection::ResourceManagerText() {
     std::string resources;
-    if (status == Success && data != nullptr && format == 8) resources.assign(reinterpret_cast<char*>(data), count);
-    if (data != nullptr) XFree(data);
-    const TDeviceScale scale = FindDeviceScale(nullptr, resources.c_str()).Scale;
+    long offset = 0;  // in 32-bit units, as the request counts
+    long length = 1L << 20;
+    for (;;) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(FDisplay, XRootWindow(FDisplay, FScreen), XA_RESOURCE_MANAGER, offset,
+                                              length, False, XA_STRING, &type, &format, &count, &after, &data);
+        const bool text = status == Success && data != nullptr && format == 8;
+        if (text) resources.append(reinterpret_cast<char*>(data), count);
+        if (data != nullptr) XFree(data);
+        // What is left, in one more request; a property that shrank
+        // meanwhile ends the text early, and its notice reads it again.
+        if (!text || after == 0 || count % 4 != 0) break;
+        offset += static_cast<long>(count / 4);
+        length = static_cast<long>(std::min<unsigned long>((after + 3) / 4, LONG_MAX / 4));
+    }
+    return resources;
+}
+
+void TX11Connection::ReadResources() {
+    const TScaleChoice choice = FindDeviceScale(nullptr, ResourceManagerText().c_str());
+    if (choice.Warning != FScaleWarning && !choice.Warning.empty()) WriteScaleWarning(choice.Warning);
+    FScaleWarning = choice.Warning;
+    const TDeviceScale scale = choice.Scale;
     if (scale == FScale) return;
     FScale = scale;
     const auto windows = FWindows;  // a window's answer may open or close others

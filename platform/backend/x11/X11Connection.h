@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -81,10 +82,19 @@ private:
     bool CheckDirectPixels() const;
     // Property changes on the root: RESOURCE_MANAGER, XIM_SERVERS.
     void WatchRoot();
-    // Xft.dpi changed on the root: every window to the new scale.
+    // RESOURCE_MANAGER changed on the root: read now, or when the last read
+    // is old enough (ReadResourcesIfDue), so a burst of notices costs a read
+    // or two.
     void ResourcesChanged();
+    void ReadResourcesIfDue();
+    // Xft.dpi as the property says now: every window to its scale.
+    void ReadResources();
+    std::string ResourceManagerText();
     void Dispatch(XEvent& event);
     void ReapMessageBoxes();
+    // The input method server's window: its end is the server's.
+    void WatchServer(Window server);
+    TX11Window* WindowOf(Window id) const;
 
     Display* FDisplay;
     int FScreen;
@@ -92,7 +102,14 @@ private:
     // The scale comes from the display's Xft.dpi (or its default), not from
     // the program or PICKCHAR_SCALE, so it follows the display's changes.
     bool FScaleFollowsDisplay = false;
+    // When RESOURCE_MANAGER was last read, and whether a notice came since.
+    std::chrono::steady_clock::time_point FResourcesRead{};
+    bool FResourcesPending = false;
+    // The scale warning said last, so a value is said once however often
+    // the property is written.
+    std::string FScaleWarning;
     TX11InputMethod FInputMethod;
+    Window FServerWindow = 0;
     bool FDirectPixels = false;
     std::unordered_map<Window, TX11Window*> FWindows;
     TX11Window* FFocused = nullptr;

@@ -1,13 +1,10 @@
 #include "platform/backend/x11/X11Keyboard.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-
 #include <algorithm>
 #include <array>
 #include <clocale>
-#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/backend/x11/X11Translations.h"
 
@@ -18,11 +15,11 @@ namespace {
 bool IsKeypadKeySym(KeySym keysym) { return keysym >= XK_KP_Space && keysym <= XK_KP_Equal; }
 
 // Xlib takes the process's character-type locale when an input method
-// opens and when its contexts are made, and keeps it for them: the server
-// sends committed text in that locale's characters, so in the C locale a
-// commit of か arrives empty. The user's locale (LC_CTYPE from the
-// environment) is set for those calls only, so the locale the rest of the
-// program formats in never changes.
+// opens and when its contexts are made, and keeps it for them: the built-in
+// method composes by that locale's table. The user's locale (LC_CTYPE from
+// the environment) is set for those calls only, so the locale the rest of
+// the program formats in never changes. (The server's method is opened in
+// the helper, a process of its own, in the user's locale.)
 class TUserCharTypeLocale {
 public:
     TUserCharTypeLocale() {
@@ -41,11 +38,30 @@ private:
     bool FChanged = false;
 };
 
+// Only styles that need no drawing of ours: the method shows its own
+// preedit window, or there is none.
+XIMStyle ChooseStyle(XIM method) {
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(method, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr) return 0;
+    constexpr std::array<long, 3> preferred{XIMPreeditNothing | XIMStatusNothing, XIMPreeditNothing | XIMStatusNone,
+                                            XIMPreeditNone | XIMStatusNone};
+    XIMStyle chosen = 0;
+    for (const long style : preferred) {
+        const auto wanted = static_cast<XIMStyle>(style);
+        for (unsigned short i = 0; i < styles->count_styles && chosen == 0; ++i) {
+            if (styles->supported_styles[i] == wanted) chosen = wanted;
+        }
+    }
+    XFree(styles);
+    return chosen;
+}
+
 }  // namespace
 
 // --- TX11InputMethod --------------------------------------------------------------------
 
 void TX11InputMethod::Close() {
+    FServer.Stop(false);
     if (FMethod != nullptr) XCloseIM(FMethod);
     FMethod = nullptr;
 }
@@ -57,86 +73,38 @@ bool TX11InputMethod::Needed() {
     // for as the first key is taken, before any repeat of it can come.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(FDisplay, True, &supported);
-    Open();
+    // In the user's locale first; a locale that Xlib does not know still
+    // gets the built-in method in the program's own, for the characters of
+    // keys.
+    for (const bool user : {true, false}) {
+        std::optional<TUserCharTypeLocale> locale;
+        if (user) locale.emplace();
+        if (XSupportsLocale() == False || XSetLocaleModifiers("@im=none") == nullptr) continue;
+        FMethod = XOpenIM(FDisplay, nullptr, nullptr, nullptr);
+        if (FMethod == nullptr) continue;
+        FStyle = ChooseStyle(FMethod);
+        if (FStyle != 0) break;
+        XCloseIM(FMethod);
+        FMethod = nullptr;
+    }
+    StartServer();
     return FMethod != nullptr;
 }
 
-// In the user's locale first; a locale that Xlib does not know still gets
-// the built-in method in the program's own, for the characters of keys.
-void TX11InputMethod::Open() {
-    {
-        const TUserCharTypeLocale locale;
-        if (OpenHere(true)) return;
-    }
-    OpenHere(true);
+void TX11InputMethod::StartServer() {
+    if (X11InputMethodServerName().empty() || !FServer.Start()) return;
+    if (OnServerStarted) OnServerStarted();
 }
 
-// The method XMODIFIERS names, else (`builtInToo`) Xlib's built-in one.
-bool TX11InputMethod::OpenHere(bool builtInToo) {
-    if (XSupportsLocale() == False) return false;
-    const char* codeset = nl_langinfo(CODESET);
-    FCodeset = codeset != nullptr ? codeset : "";
-    if (XSetLocaleModifiers("") != nullptr) FMethod = XOpenIM(FDisplay, nullptr, nullptr, nullptr);
-    if (FMethod == nullptr && builtInToo && XSetLocaleModifiers("@im=none") != nullptr) {
-        FMethod = XOpenIM(FDisplay, nullptr, nullptr, nullptr);
-    }
-    if (FMethod == nullptr) return false;
-    XIMStyles* styles = nullptr;
-    if (XGetIMValues(FMethod, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr) {
-        XCloseIM(FMethod);
-        FMethod = nullptr;
-        return false;
-    }
-    // The preedit shown by the control, through callbacks; else by the
-    // server at the caret; else by the server where it likes, or nowhere.
-    // The status is never ours to show.
-    constexpr std::array<long, 7> preferred{
-        XIMPreeditCallbacks | XIMStatusNothing, XIMPreeditCallbacks | XIMStatusNone,
-        XIMPreeditPosition | XIMStatusNothing,  XIMPreeditPosition | XIMStatusNone,
-        XIMPreeditNothing | XIMStatusNothing,   XIMPreeditNothing | XIMStatusNone,
-        XIMPreeditNone | XIMStatusNone};
-    FStyles.clear();
-    for (const long style : preferred) {
-        const auto wanted = static_cast<XIMStyle>(style);
-        for (unsigned short i = 0; i < styles->count_styles; ++i) {
-            if (styles->supported_styles[i] == wanted) {
-                FStyles.push_back(wanted);
-                break;
-            }
-        }
-    }
-    XFree(styles);
-    if (FStyles.empty()) {
-        XCloseIM(FMethod);
-        FMethod = nullptr;
-        return false;
-    }
-    XIMCallback destroyed{reinterpret_cast<XPointer>(this), &TX11InputMethod::Destroyed};
-    XSetIMValues(FMethod, XNDestroyCallback, &destroyed, nullptr);
-    return true;
-}
-
-// Xlib calls this when the server's window is destroyed, from the filter of
-// that event; the method and its contexts are gone by then and must not be
-// closed or destroyed again.
-void TX11InputMethod::Destroyed(XIM, XPointer self, XPointer) {
-    auto* method = reinterpret_cast<TX11InputMethod*>(self);
-    method->FMethod = nullptr;
-    method->FServerGone = true;
-    if (method->OnDestroyed) method->OnDestroyed();
-}
-
-// Only the server that went away is waited for: the built-in method would
-// stand in for it for good.
+// A server that lists itself may be the one named, back or new; a helper
+// stuck on a server that went away meanwhile is replaced.
 void TX11InputMethod::ServersChanged() {
-    if (!FServerGone || FMethod != nullptr) return;
-    {
-        const TUserCharTypeLocale locale;
-        if (!OpenHere(false)) return;
-    }
-    FServerGone = false;
-    if (OnOpened) OnOpened();
+    if (!FTried || (FServer.Running() && FServer.Answering())) return;
+    FServer.End();
+    StartServer();
 }
+
+void TX11InputMethod::ServerGone() { FServer.End(); }
 
 // --- TX11Key -----------------------------------------------------------------------------
 
@@ -171,249 +139,131 @@ TX11Keyboard::TX11Keyboard(TX11InputMethod& method, Window window, TWindowEvents
     FHeldKeys.fill(-1);
 }
 
-// A context of the first style the server makes one for: a server may
-// offer a style and still refuse it (over-the-spot without a font set).
 long TX11Keyboard::CreateInputContext() {
+    TX11InputMethodLink& server = FMethod.Server();
+    if (FServerContext == TServerContext::Absent && server.Running()) {
+        FServerContextAsk = server.MakeContext(FWindow, FSpot);
+        if (FServerContextAsk != 0) FServerContext = TServerContext::Asked;
+    }
     if (FContext != nullptr || FMethod.Handle() == nullptr) return 0;
     {
         const TUserCharTypeLocale locale;
-        for (const XIMStyle style : FMethod.Styles()) {
-            FContext = MakeContext(style);
-            if (FContext == nullptr) continue;
-            FStyle = style;
-            break;
-        }
+        FContext = XCreateIC(FMethod.Handle(), XNInputStyle, FMethod.Style(), XNClientWindow, FWindow,
+                             XNFocusWindow, FWindow, nullptr);
     }
     if (FContext == nullptr) return 0;
-    FComposed = false;
-    // The context is made with the first key, after the caret said where it is.
-    if ((FStyle & XIMPreeditCallbacks) != 0 && (FSpot.x != 0 || FSpot.y != 0)) SendCompositionSpot();
     // Made after the form enabled the input method: the key that asked
     // for the context is filtered next.
-    if (FInputMethodEnabled) XSetICFocus(FContext);
+    ApplyFocus();
     unsigned long wanted = 0;
     if (XGetICValues(FContext, XNFilterEvents, &wanted, nullptr) != nullptr) return 0;
     return static_cast<long>(wanted);
 }
 
-XIC TX11Keyboard::MakeContext(XIMStyle style) {
-    XVaNestedList preedit = nullptr;
-    // Xlib copies the callbacks; their data is this keyboard, which
-    // outlives its context.
-    const auto self = reinterpret_cast<XPointer>(this);
-    XICCallback started{self, &TX11Keyboard::PreeditStarted};
-    XICCallback done{self, &TX11Keyboard::PreeditDone};
-    XICCallback drawn{self, &TX11Keyboard::PreeditDrawn};
-    XICCallback caret{self, &TX11Keyboard::PreeditCaretMoved};
-    if ((style & XIMPreeditCallbacks) != 0) {
-        preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &started, XNPreeditDoneCallback, &done,
-                                      XNPreeditDrawCallback, &drawn, XNPreeditCaretCallback, &caret, nullptr);
-    } else if ((style & XIMPreeditPosition) != 0) {
-        if (FFontSet == nullptr) {
-            char** missing = nullptr;
-            int count = 0;
-            char* fallback = nullptr;
-            FFontSet = XCreateFontSet(FMethod.Connection(), "-*-*-medium-r-normal--*-*-*-*-*-*-*-*,*",
-                                      &missing, &count, &fallback);
-            if (missing != nullptr) XFreeStringList(missing);
-        }
-        preedit = FFontSet != nullptr ? XVaCreateNestedList(0, XNSpotLocation, &FSpot, XNFontSet, FFontSet, nullptr)
-                                      : XVaCreateNestedList(0, XNSpotLocation, &FSpot, nullptr);
-    }
-    XIC context = preedit != nullptr
-                      ? XCreateIC(FMethod.Handle(), XNInputStyle, style, XNClientWindow, FWindow, XNFocusWindow,
-                                  FWindow, XNPreeditAttributes, preedit, nullptr)
-                      : XCreateIC(FMethod.Handle(), XNInputStyle, style, XNClientWindow, FWindow, XNFocusWindow,
-                                  FWindow, nullptr);
-    if (preedit != nullptr) XFree(preedit);
-    return context;
-}
-
-void TX11Keyboard::Release() {
-    if (FContext != nullptr) XDestroyIC(FContext);
-    FContext = nullptr;
-    if (FFontSet != nullptr) XFreeFontSet(FMethod.Connection(), FFontSet);
-    FFontSet = nullptr;
+void TX11Keyboard::ServerContextMade(bool made) {
+    if (FServerContext != TServerContext::Asked) return;
+    FServerContext = made ? TServerContext::Made : TServerContext::Absent;
+    ApplyFocus();
 }
 
 // The server went away with the contexts, and what was composed with them.
-void TX11Keyboard::InputMethodGone() {
-    FContext = nullptr;
-    FPreedit.Clear();
-    ReportPreedit();
+void TX11Keyboard::ServerGone() {
+    FServerContext = TServerContext::Absent;
+    FServerFocused = false;
+    ApplyFocus();
+    PreeditChanged(TComposition{});
 }
 
-// Each move costs a round trip to the server, so only a real one is sent,
-// and only to a server that uses it: one that draws the preedit starts it
-// there, and one whose preedit the program draws places its candidates by it.
+void TX11Keyboard::PreeditChanged(const TComposition& composition) {
+    if (composition == FReported) return;
+    FReported = composition;
+    FEvents.CompositionChanged(composition);
+}
+
+// The helper sends it on to a server that uses it.
 void TX11Keyboard::SetCompositionSpot(int x, int y) {
     const XPoint spot{static_cast<short>(std::clamp(x, -32768, 32767)), static_cast<short>(std::clamp(y, -32768, 32767))};
     if (spot.x == FSpot.x && spot.y == FSpot.y) return;
     FSpot = spot;
-    SendCompositionSpot();
+    if (FServerContext != TServerContext::Absent) FMethod.Server().Spot(FWindow, FSpot);
 }
 
-void TX11Keyboard::SendCompositionSpot() {
-    if (FContext == nullptr || (FStyle & (XIMPreeditCallbacks | XIMPreeditPosition)) == 0) return;
-    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &FSpot, nullptr);
-    XSetICValues(FContext, XNPreeditAttributes, preedit, nullptr);
-    XFree(preedit);
+void TX11Keyboard::Release() {
+    if (FServerContext != TServerContext::Absent) FMethod.Server().DropContext(FWindow);
+    FServerContext = TServerContext::Absent;
+    if (FContext != nullptr) XDestroyIC(FContext);
+    FContext = nullptr;
 }
 
-// --- The preedit ------------------------------------------------------------------------
-
-// No limit on its length.
-Bool TX11Keyboard::PreeditStarted(XIC, XPointer self, XPointer) {
-    auto* keyboard = reinterpret_cast<TX11Keyboard*>(self);
-    keyboard->FPreedit.Clear();
-    keyboard->ReportPreedit();
-    return -1;
+bool TX11Keyboard::ServerTakesKeys() {
+    TX11InputMethodLink& server = FMethod.Server();
+    if (!server.Running()) return false;
+    if (FServerContext == TServerContext::Asked && server.Answering()) server.Await(FServerContextAsk);
+    return FServerContext == TServerContext::Made && server.Answering();
 }
 
-Bool TX11Keyboard::PreeditDone(XIC, XPointer self, XPointer) {
-    auto* keyboard = reinterpret_cast<TX11Keyboard*>(self);
-    keyboard->FPreedit.Clear();
-    keyboard->ReportPreedit();
-    return False;
-}
-
-Bool TX11Keyboard::PreeditDrawn(XIC, XPointer self, XPointer data) {
-    auto* keyboard = reinterpret_cast<TX11Keyboard*>(self);
-    const auto* draw = reinterpret_cast<const XIMPreeditDrawCallbackStruct*>(data);
-    if (draw == nullptr) return False;
-    keyboard->FPreedit.Draw(draw->chg_first, draw->chg_length, keyboard->PreeditChars(draw->text), draw->caret);
-    keyboard->ReportPreedit();
-    return False;
-}
-
-Bool TX11Keyboard::PreeditCaretMoved(XIC, XPointer self, XPointer data) {
-    auto* keyboard = reinterpret_cast<TX11Keyboard*>(self);
-    auto* move = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(data);
-    if (move == nullptr) return False;
-    TX11Preedit& preedit = keyboard->FPreedit;
-    switch (move->direction) {
-        case XIMForwardChar:
-            preedit.MoveCaret(preedit.Caret() + 1);
-            break;
-        case XIMBackwardChar:
-            preedit.MoveCaret(preedit.Caret() - 1);
-            break;
-        case XIMLineStart:
-            preedit.MoveCaret(0);
-            break;
-        case XIMLineEnd:
-            preedit.MoveCaret(preedit.Length());
-            break;
-        case XIMAbsolutePosition:
-            preedit.MoveCaret(move->position);
-            break;
-        default:
-            break;
+// The server's context has the focus while the form enables the method and
+// the server's context is there; the built-in one while no server runs.
+// Only the focus changes, which leaves the method's mode (hiragana, say) as
+// the user left it for the next control that takes text.
+void TX11Keyboard::ApplyFocus() {
+    const bool server = FServerContext == TServerContext::Made && FMethod.Server().Running();
+    const bool serverFocus = FInputMethodEnabled && server;
+    if (serverFocus != FServerFocused) {
+        FServerFocused = serverFocus;
+        FMethod.Server().Focus(FWindow, serverFocus);
     }
-    // The caret's place, as the server asks the client to tell.
-    move->position = preedit.Caret();
-    keyboard->ReportPreedit();
-    return False;
+    if (FContext == nullptr) return;
+    if (FInputMethodEnabled && !FMethod.ServerRuns())
+        XSetICFocus(FContext);
+    else
+        XUnsetICFocus(FContext);
 }
 
-// The text in wide characters (UCS-4 with glibc), or in the user's code
-// set; a character that is none becomes U+FFFD.
-std::u32string TX11Keyboard::PreeditChars(const XIMText* text) const {
-    std::u32string chars;
-    if (text == nullptr || text->length == 0) return chars;
-    auto valid = [](char32_t c) { return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) ? c : U'\uFFFD'; };
-    if (text->encoding_is_wchar) {
-        if (text->string.wide_char == nullptr) return chars;
-        for (unsigned short i = 0; i < text->length; ++i) chars += valid(static_cast<char32_t>(text->string.wide_char[i]));
-        return chars;
-    }
-    if (text->string.multi_byte == nullptr) return chars;
-    std::string utf8 = text->string.multi_byte;
-    if (const std::string& codeset = FMethod.Codeset(); !codeset.empty() && codeset != "UTF-8") {
-        iconv_t convert = iconv_open("UTF-8", codeset.c_str());
-        if (convert != reinterpret_cast<iconv_t>(-1)) {
-            std::string out(utf8.size() * 4 + 4, '\0');
-            char* in = utf8.data();
-            std::size_t inLeft = utf8.size();
-            char* to = out.data();
-            std::size_t outLeft = out.size();
-            iconv(convert, &in, &inLeft, &to, &outLeft);
-            iconv_close(convert);
-            out.resize(out.size() - outLeft);
-            utf8 = std::move(out);
-        }
-    }
-    for (std::size_t at = 0; at < utf8.size();) {
-        const char32_t c = NextTypedChar(utf8, at);
-        chars += c >= 0xDC80 && c <= 0xDCFF ? U'\uFFFD' : valid(c);
-    }
-    return chars;
-}
-
-void TX11Keyboard::ReportPreedit() {
-    TComposition now = FPreedit.Composition();
-    if (now == FReported) return;
-    FReported = now;
-    FEvents.CompositionChanged(now);
-}
-
-// Only the context's focus changes, which leaves the input method's mode
-// (hiragana, say) as the user left it for the next control that takes text.
 void TX11Keyboard::SetInputMethodEnabled(bool enabled) {
     if (enabled == FInputMethodEnabled) return;
     FInputMethodEnabled = enabled;
-    if (FContext == nullptr) return;
-    if (!enabled) {
-        XUnsetICFocus(FContext);
-        return;
-    }
-    XSetICFocus(FContext);
+    ApplyFocus();
+    if (!enabled) return;
     // A key that reached the server before the last reset may have been
     // taken up after it (a server need not keep the two in order) and left
     // a composition that nobody sees, which would eat this control's keys:
     // it is dropped, once the context has the focus and so the server's
     // attention, before any key of this control goes there.
-    if (FComposed) Reset();
+    if (FComposed) {
+        if (FServerContext != TServerContext::Absent)
+            FMethod.Server().Reset(FWindow, false);
+        else if (FContext != nullptr)
+            ResetBuiltIn();
+    }
     FComposed = false;
 }
 
-// Handed back keys come as copies of what went to the method.
-bool TX11Keyboard::IsHandedBack(const XKeyEvent& key) {
-    const auto found = std::find_if(FTaken.begin(), FTaken.end(), [&](const TTaken& t) {
-        return t.Type == key.type && t.Keycode == key.keycode && t.State == key.state && t.When == key.time;
-    });
-    if (found == FTaken.end()) return false;
-    FTaken.erase(found);
-    return true;
-}
-
-// Whether the input method takes the key. What it answers while Xlib waits
-// for it is dispatched at once, so a key it hands back is filtered before
-// any other.
-bool TX11Keyboard::Filter(const XKeyEvent& key, bool again) {
+// Whether the built-in method takes the key. What it puts back while it
+// filters is dispatched at once.
+bool TX11Keyboard::FilterBuiltIn(const XKeyEvent& key) {
     XEvent event{};
     event.xkey = key;
-    bool taken = XFilterEvent(&event, 0) == True;
-    if (!taken && again && FMarkLeft) taken = XFilterEvent(&event, 0) == True;
-    if (again) FMarkLeft = false;
-    if (!taken) return false;
-    constexpr std::size_t Remembered = 64;
-    if (FTaken.size() == Remembered) FTaken.pop_front();
-    FTaken.push_back(TTaken{key.type, key.keycode, key.state, key.time});
+    if (XFilterEvent(&event, 0) != True) return false;
     FComposed = true;
     if (FMethod.DispatchQueued) FMethod.DispatchQueued();
     return true;
 }
 
-// The composition of the control that is losing the focus ends with it.
+// The composition of the control that is losing the focus ends with it. A
+// reset asks the server and waits for its answer, so it is asked only when
+// keys went to the method since the last time it was enabled.
 std::string TX11Keyboard::EndComposition() {
-    if (FContext == nullptr || !FComposed) return {};
-    return Reset();
+    if (!FComposed) return {};
+    if (FServerContext != TServerContext::Absent && FMethod.Server().Running()) {
+        // Without an answer in time the text comes later, as a commit.
+        if (!FMethod.Server().Answering()) return {};
+        return FMethod.Server().Reset(FWindow, true).value_or(std::string());
+    }
+    return FContext != nullptr ? ResetBuiltIn() : std::string();
 }
 
-// A reset asks the server and waits for its answer, so it is asked only
-// when keys went to the input method since the last time it was enabled.
-std::string TX11Keyboard::Reset() {
+std::string TX11Keyboard::ResetBuiltIn() {
     char* rest = Xutf8ResetIC(FContext);
     std::string text = rest != nullptr ? rest : "";
     if (rest != nullptr) XFree(rest);
@@ -427,28 +277,41 @@ void TX11Keyboard::FocusOut() {
     FHeldKeys.fill(-1);
 }
 
-// A key the method hands back, and a commit, is filtered as it is read:
-// Xlib takes the next filtered key for it. Should the mark be gone all the
-// same, the method takes the key again and hands it back once more.
+// The built-in method's composed text comes as a press of key code 0, put
+// back into Xlib's queue.
 void TX11Keyboard::KeyArrived(const XKeyEvent& key) {
-    const bool handedBack = FContext != nullptr && ((key.type == KeyPress && key.keycode == 0) || IsHandedBack(key));
-    if (handedBack) {
-        if (!FInputMethodEnabled) {
-            FMarkLeft = true;
-        } else if (key.keycode != 0) {
-            if (Filter(key, false)) return;
-        } else {
-            XEvent event{};
-            event.xkey = key;
-            XFilterEvent(&event, 0);
-        }
-    }
-    FEvents.Key(std::make_shared<TX11Key>(key, FFocusEpoch, handedBack));
+    const bool composed = key.type == KeyPress && key.keycode == 0;
+    FEvents.Key(std::make_shared<TX11Key>(key, FFocusEpoch, composed));
+}
+
+void TX11Keyboard::KeyHandedBack(const XKeyEvent& key) {
+    FEvents.Key(std::make_shared<TX11Key>(key, FFocusEpoch, true));
+}
+
+void TX11Keyboard::TextCommitted(std::string text) {
+    XKeyEvent key{};
+    key.type = KeyPress;
+    key.window = FWindow;
+    FEvents.Key(std::make_shared<TX11Key>(key, std::move(text)));
+}
+
+// While the control still takes text, the user goes on composing, in the
+// server's own window; once it does not, what the key began is ended and
+// its text goes to the control that had it, so the key is not lost.
+void TX11Keyboard::TakenLate() {
+    FComposed = true;
+    if (!FInputMethodEnabled && FServerContext != TServerContext::Absent) FMethod.Server().Reset(FWindow, true, false);
 }
 
 TKeyTranslation TX11Keyboard::Translate(const TNativeKey& native) {
     const auto* key = dynamic_cast<const TX11Key*>(&native);
     if (key == nullptr || key->Event.window != FWindow) return {};
+    if (key->Committed) {
+        TKeyTranslation result;
+        result.Chars = *key->Committed;
+        if (!result.Chars.empty()) result.Kind = TKeyTranslation::TKind::Commit;
+        return result;
+    }
     return key->Event.type == KeyPress ? Pressed(*key) : Released(*key);
 }
 
@@ -466,8 +329,8 @@ TWord TX11Keyboard::VirtualKeyOf(XKeyEvent& key) const {
     return X11VirtualKey(XLookupKeysym(&key, 1));
 }
 
-// Through the context when there is one, filtered or not, as it turns any
-// key symbol into its character; XLookupString knows only Latin-1.
+// Through the built-in context when there is one, filtered or not, as it
+// turns any key symbol into its character; XLookupString knows only Latin-1.
 std::string TX11Keyboard::LookupChars(XKeyEvent& key) {
     std::array<char, 64> small{};
     KeySym keysym = 0;
@@ -490,18 +353,30 @@ std::string TX11Keyboard::LookupChars(XKeyEvent& key) {
 TKeyTranslation TX11Keyboard::Pressed(const TX11Key& native) {
     XKeyEvent key = native.Event;
     TKeyTranslation result;
-    // Text an input method commits comes as a press of key code 0, and the
-    // context holds the text until it is looked up: looked up whatever the
-    // focus is now, so it never waits for a later key.
+    // Text the built-in method composed comes as a press of key code 0, and
+    // the context holds the text until it is looked up: looked up whatever
+    // the focus is now, so it never waits for a later key.
     if (key.keycode == 0) {
         if (FContext == nullptr) return result;
         result.Chars = LookupChars(key);
         if (!result.Chars.empty()) result.Kind = TKeyTranslation::TKind::Commit;
         return result;
     }
-    // Taken, the key comes back as further events: handed back, or as a
-    // commit.
-    if (FContext != nullptr && FInputMethodEnabled && !native.HandedBack && Filter(key, true)) return result;
+    // Taken, the key comes back as further keys: handed back, or as a
+    // commit. Without an answer in time it stays with the server, whose
+    // answer comes later; while the server does not answer, keys go on
+    // directly.
+    if (FInputMethodEnabled && !native.HandedBack) {
+        if (ServerTakesKeys()) {
+            const std::optional<bool> taken = FMethod.Server().Filter(key);
+            if (!taken || *taken) {
+                FComposed = true;
+                return result;
+            }
+        } else if (FContext != nullptr && !FMethod.ServerRuns() && FilterBuiltIn(key)) {
+            return result;
+        }
+    }
     const TWord vk = VirtualKeyOf(key);
     XKeyEvent lookup = key;
     lookup.state = X11LookupState(key.state, vk);
@@ -522,7 +397,12 @@ TKeyTranslation TX11Keyboard::Released(const TX11Key& native) {
     TKeyTranslation result;
     const XKeyEvent& key = native.Event;
     if (key.keycode >= FHeldKeys.size() || FHeldKeys[key.keycode] < 0) {
-        if (FContext != nullptr && FInputMethodEnabled && !native.HandedBack) Filter(key, true);
+        if (FInputMethodEnabled && !native.HandedBack) {
+            if (FServerContext == TServerContext::Made && FMethod.Server().Running())
+                FMethod.Server().Offer(key);
+            else if (FContext != nullptr && !FMethod.ServerRuns())
+                FilterBuiltIn(key);
+        }
         return result;
     }
     const auto vk = static_cast<TWord>(FHeldKeys[key.keycode]);

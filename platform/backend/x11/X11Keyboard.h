@@ -1,108 +1,109 @@
 #pragma once
-// The keyboard of the X11 backend: the connection's input method, and for
-// each window its input context, the virtual key and the characters of each
-// key, and the keys held down.
+// The keyboard of the X11 backend: the connection's input methods, and for
+// each window its input contexts, the virtual key and the characters of
+// each key, and the keys held down.
 //
 // Keys are not filtered when they are read from the server. Each key event
 // is reported as it came (a TX11Key) and translated only when the form
-// takes it from its queue, after the messages before it have run: then the
+// takes it from its queue, after the messages before it have run: then an
 // input method sees it only if the control focused at that moment takes
-// text. The input method's own traffic and the other events are filtered
-// as they are read.
+// text.
 //
-// One thing must keep its order: Xlib marks a context when its input
-// method hands a key back (or commits text, as a key of code 0) and takes
-// the next filtered key press as that one, letting it pass. So the keys it
-// hands back are filtered as soon as they are read, not when the form
-// takes them, and Xlib's queue is read right after each call that let the
-// input method answer; a mark that could not be cleared so (the method was
-// off meanwhile) is allowed for by filtering the next key twice.
+// Two methods serve a window. Xlib's built-in one, opened in the program,
+// knows the character of every key symbol and composes accented letters;
+// it never waits on anyone. An input method server that XMODIFIERS names
+// (ibus, say) is reached through the input-method helper, a process of
+// its own (TX11InputMethodLink), because Xlib waits for a server without
+// any limit: the program waits for the helper a second at most, and keys go
+// on directly while it does not answer. What the server commits, and the
+// keys it hands back, come from the helper as keys of their own.
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/x11/X11InputMethodLink.h"
 #include "platform/backend/x11/X11Headers.h"
-#include "platform/backend/x11/X11Translations.h"
 
 namespace pickchar {
 
-// The input method named by XMODIFIERS (else Xlib's built-in one, which
-// composes accented letters), opened when the first key arrives rather than
-// with the connection: reading the locale's compose table is most of the
-// client's own work on a start that shows a window and exits, and the
-// keyboard extension costs two round trips. It is opened, and its contexts
-// made, in the user's character-type locale, so that committed text
-// arrives; the process's own locale stays as it was.
+// The connection's input methods, set up when the first key arrives rather
+// than with the connection: reading the locale's compose table is most of
+// the client's own work on a start that shows a window and exits, and the
+// keyboard extension costs two round trips. The built-in method is opened,
+// and its contexts made, in the user's character-type locale, so that it
+// composes as the user's locale does; the process's own locale stays as it
+// was.
 class TX11InputMethod {
 public:
-    explicit TX11InputMethod(Display* display) : FDisplay(display) {}
+    explicit TX11InputMethod(Display* display) : FDisplay(display), FServer(display) {}
     ~TX11InputMethod() { Close(); }
     TX11InputMethod(const TX11InputMethod&) = delete;
     TX11InputMethod& operator=(const TX11InputMethod&) = delete;
 
-    // Sets up the keyboard on the first call; true when an input method
-    // opened then, so the windows make their contexts.
+    // Sets up the keyboard on the first call: the built-in method, and the
+    // helper when a server is named. True when the built-in method opened
+    // then, so the windows make their contexts.
     bool Needed();
-    // Closes it while the display is still open.
+    // Closes both while the display is still open.
     void Close();
-    // Null without an input method: keys are looked up with XLookupString.
+    // The built-in method; null without one: keys are looked up with
+    // XLookupString.
     XIM Handle() const { return FMethod; }
-    Display* Connection() const { return FDisplay; }
-    // The styles a context may take, best first, of those the server
-    // offers: on-the-spot (the preedit drawn by the program, through
-    // callbacks), over-the-spot (drawn by the server at the caret), and
-    // those where the server shows it by itself or not at all.
-    const std::vector<XIMStyle>& Styles() const { return FStyles; }
-    // The code set of the user's locale, in which a server sends the
-    // preedit's text (a commit is looked up as UTF-8 whatever it is).
-    const std::string& Codeset() const { return FCodeset; }
-    // Runs when the input method's server went away; Xlib has freed the
-    // contexts by then. Keys go on arriving directly, and the connection
-    // watches the root window's list of servers (ServersChanged).
-    std::function<void()> OnDestroyed;
-    // The list of input method servers changed: after the server went away,
-    // the method opens again if its server is back, and then OnOpened runs,
-    // so the windows make their contexts anew.
+    XIMStyle Style() const { return FStyle; }
+    // The link to the server's method: keys go through it while it runs.
+    TX11InputMethodLink& Server() { return FServer; }
+    bool ServerRuns() const { return FServer.Running(); }
+    // The list of input method servers on the root changed: a server the
+    // environment names, when its helper does not run or does not answer,
+    // is tried (again).
     void ServersChanged();
-    std::function<void()> OnOpened;
+    // The server's window went away: its helper ends (OnEnded of the
+    // link), and the keys it held unanswered come back to be looked up
+    // directly.
+    void ServerGone();
+    // Runs when a helper started, so the windows ask it for contexts.
+    std::function<void()> OnServerStarted;
     // Dispatches the events Xlib holds already, without reading more: what
-    // the input method answered while a call waited for it.
+    // the built-in method put back while it filtered a key.
     std::function<void()> DispatchQueued;
 
 private:
-    void Open();
-    bool OpenHere(bool builtInToo);
-    static void Destroyed(XIM, XPointer self, XPointer);
+    void StartServer();
 
     Display* FDisplay;
     XIM FMethod = nullptr;
-    std::vector<XIMStyle> FStyles;
-    std::string FCodeset;
+    XIMStyle FStyle = 0;
     bool FTried = false;
-    bool FServerGone = false;  // until it comes back
+    TX11InputMethodLink FServer;
 };
 
-// A key event of one window as the server reported it.
+// A key event of one window as the server reported it, or text the
+// server's method committed for the window.
 class TX11Key final : public TNativeKey {
 public:
     TX11Key(const XKeyEvent& event, std::uint64_t focusEpoch, bool handedBack)
         : Event(event), FocusEpoch(focusEpoch), HandedBack(handedBack) {}
+    TX11Key(const XKeyEvent& event, std::string committed)
+        : Event(event), FocusEpoch(0), HandedBack(true), Committed(std::move(committed)) {}
+    // A key the user pressed; none for what an input method handed back
+    // or committed.
     std::optional<TKeyStroke> Stroke() const override;
     const XKeyEvent Event;
     // How often the window had lost the focus when it arrived: the release
     // of a key pressed before a loss of the focus goes to another window.
     const std::uint64_t FocusEpoch;
-    // The input method handed it back, or it is a commit: never filtered
+    // An input method handed it back, or it is a commit: never filtered
     // again.
     const bool HandedBack;
+    const std::optional<std::string> Committed;
 };
 
-// One window's keys: its input context, and what each key press and
+// One window's keys: its input contexts, and what each key press and
 // release means.
 class TX11Keyboard {
 public:
@@ -111,14 +112,18 @@ public:
     TX11Keyboard(const TX11Keyboard&) = delete;
     TX11Keyboard& operator=(const TX11Keyboard&) = delete;
 
-    // Makes the input context once the input method is open; returns the
-    // events the context wants the window to select, 0 for none.
+    // Makes the built-in method's context once it is open, and asks the
+    // server's helper for one while it runs; returns the events the
+    // built-in context wants the window to select, 0 for none.
     long CreateInputContext();
-    void InputMethodGone();
-    // Frees the context while the display is still open.
+    // The helper's answer: the server's context is there, needing `events`.
+    void ServerContextMade(bool made);
+    // The helper ended: keys no longer go to the server.
+    void ServerGone();
+    // Frees the contexts while the display is still open.
     void Release();
 
-    // Whether keys go through the input method; the form decides.
+    // Whether keys go through an input method; the form decides.
     void SetInputMethodEnabled(bool enabled);
     std::string EndComposition();
     // Where the caret is, in the window's pixels: the spot that a server
@@ -128,58 +133,48 @@ public:
 
     // Reports a key event of the window untranslated.
     void KeyArrived(const XKeyEvent& key);
+    // Reports a key the server's method handed back, and text it committed.
+    void KeyHandedBack(const XKeyEvent& key);
+    void TextCommitted(std::string text);
+    // What the server's method composes now, for the program to show
+    // (the on-the-spot style); reported to the window when it changed.
+    void PreeditChanged(const TComposition& composition);
+    // The server took a key after the program had stopped waiting for it.
+    void TakenLate();
     TKeyTranslation Translate(const TNativeKey& key);
 
 private:
     TKeyTranslation Pressed(const TX11Key& key);
     TKeyTranslation Released(const TX11Key& key);
-    // `again`: for a key of the user's, offered twice when a mark may be left.
-    bool Filter(const XKeyEvent& key, bool again);
-    bool IsHandedBack(const XKeyEvent& key);
-    std::string Reset();
+    // Whether the server's method gets the window's keys now: its context
+    // is made, or on its way while the helper answers.
+    bool ServerTakesKeys();
+    bool FilterBuiltIn(const XKeyEvent& key);
+    // The focus of the context whose method takes the keys.
+    void ApplyFocus();
+    std::string ResetBuiltIn();
     TWord VirtualKeyOf(XKeyEvent& key) const;
     std::string LookupChars(XKeyEvent& key);
-    XIC MakeContext(XIMStyle style);
-    void SendCompositionSpot();
-    // The preedit callbacks of the on-the-spot style; Xlib calls them from
-    // its filter of the server's messages, and from calls that wait for
-    // the server's answer.
-    static Bool PreeditStarted(XIC, XPointer self, XPointer);
-    static Bool PreeditDone(XIC, XPointer self, XPointer);
-    static Bool PreeditDrawn(XIC, XPointer self, XPointer data);
-    static Bool PreeditCaretMoved(XIC, XPointer self, XPointer data);
-    std::u32string PreeditChars(const XIMText* text) const;
-    void ReportPreedit();
 
     TX11InputMethod& FMethod;
     Window FWindow;
     TWindowEvents& FEvents;
-    XIC FContext = nullptr;
-    XIMStyle FStyle = 0;  // the context's
-    XFontSet FFontSet = nullptr;  // for a server that draws the preedit
+    XIC FContext = nullptr;  // the built-in method's
+    enum class TServerContext { Absent, Asked, Made };
+    TServerContext FServerContext = TServerContext::Absent;
+    std::uint32_t FServerContextAsk = 0;  // the request that asked for it
+    bool FServerFocused = false;
     XPoint FSpot{};
-    TX11Preedit FPreedit;
     TComposition FReported;  // what the window was last told is composed
     bool FInputMethodEnabled = false;
-    // Keys went to the input method since it was last enabled, so there
+    // Keys went to an input method since it was last enabled, so there
     // may be a composition to end.
     bool FComposed = false;
     std::uint64_t FFocusEpoch = 0;
-    // The keys the input method took, by what it hands back of them; the
-    // oldest are forgotten.
-    struct TTaken {
-        int Type;
-        unsigned Keycode;
-        unsigned State;
-        Time When;
-    };
-    std::deque<TTaken> FTaken;
-    // A key came back while the method was off, so its mark may be left.
-    bool FMarkLeft = false;
     // The code each held key reported on its press, -1 for keys not held:
     // the release reports the same code even when the keyboard mapping
     // changed meanwhile, and only keys whose press was reported. A release
-    // whose press was reported never goes to the input method.
+    // whose press was reported never goes to an input method.
     std::array<int, 256> FHeldKeys;
 };
 

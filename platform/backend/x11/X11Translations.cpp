@@ -82,4 +82,23 @@ TComposition TX11Preedit::Composition() const {
     return composition;
 }
 
+void TX11ResizeAnswers::Asked(unsigned long serial, int width, int height) {
+    if (FAsked.size() == Remembered) FAsked.pop_front();
+    FAsked.push_back(TAsked{serial, width, height});
+}
+
+// The answers come in the order of the requests; one that matches a resize
+// answers it and every one before it.
+bool TX11ResizeAnswers::IsOwnSize(unsigned long serial, int width, int height) {
+    const auto ours =
+        std::find_if(FAsked.begin(), FAsked.end(), [&](const TAsked& a) { return a.Width == width && a.Height == height; });
+    if (ours != FAsked.end()) {
+        FAsked.erase(FAsked.begin(), ours + 1);
+        return false;
+    }
+    if (!FAsked.empty() && serial < FAsked.back().Serial) return false;
+    FAsked.clear();
+    return true;
+}
+
 }  // namespace pickchar

@@ -1,10 +1,12 @@
 #pragma once
 // The X11 backend's translations of X input, which need no display: modifier
 // states, the state a key's characters are looked up with, Latin-1 text,
-// and what an input method's preedit callbacks draw. Free of Xlib, so tests take them as they are. What X shares with
+// what an input method's preedit callbacks draw, and which configure events
+// answer a window's own resizes. Free of Xlib, so tests take them as they are. What X shares with
 // the other backends on key symbols (virtual keys, typed characters, the
 // double-click rule) is in backend/KeyTranslations.h.
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +64,34 @@ public:
 private:
     std::u32string FText;
     int FCaret = 0;
+};
+
+// Tells the window system's answers to a window's own resizes from sizes
+// it gives the window by itself (a window manager, the user's drag). An
+// answer to a resize of ours changes nothing of the form: it may arrive
+// after a later resize at another device scale, and read at that scale it
+// would give the form a wrong logical size, which the next scale would
+// enlarge again. Sizes are device pixels; serials are the connection's
+// request numbers, which the server stamps on every event it sends: an event
+// with a serial below a request's went out before that request was done.
+class PICKCHAR_API TX11ResizeAnswers {
+public:
+    static constexpr std::size_t Remembered = 64;  // the oldest are forgotten
+
+    // A resize of ours to `width` x `height` goes out as request `serial`.
+    void Asked(unsigned long serial, int width, int height);
+    // Whether a configure event of `width` x `height` stamped `serial` tells
+    // a size of the window system's own, which the form takes: neither the
+    // answer to a resize of ours nor older than our latest resize.
+    bool IsOwnSize(unsigned long serial, int width, int height);
+
+private:
+    struct TAsked {
+        unsigned long Serial;
+        int Width;
+        int Height;
+    };
+    std::deque<TAsked> FAsked;  // not answered yet, oldest first
 };
 
 }  // namespace pickchar

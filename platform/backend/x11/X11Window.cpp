@@ -115,9 +115,19 @@ TX11Window::TX11Window(TX11Connection& connection, const TNativeWindowParams& pa
 
 void TX11Window::CreateInputContext() {
     if (FConnection == nullptr || FPopup) return;
-    if (const long wanted = FKeyboard->CreateInputContext(); wanted != 0) {
-        XSelectInput(FConnection->Dpy(), FWindow, EventMask | wanted);
+    if (const long wanted = FKeyboard->CreateInputContext(); (wanted & ~FContextEvents) != 0) {
+        FContextEvents |= wanted;
+        XSelectInput(FConnection->Dpy(), FWindow, EventMask | FContextEvents);
     }
+}
+
+void TX11Window::ServerContextMade(long events, bool made) {
+    if (FConnection == nullptr) return;
+    if (made && (events & ~FContextEvents) != 0) {
+        FContextEvents |= events;
+        XSelectInput(FConnection->Dpy(), FWindow, EventMask | FContextEvents);
+    }
+    FKeyboard->ServerContextMade(made);
 }
 
 TX11Window::~TX11Window() {
@@ -205,6 +215,7 @@ void TX11Window::ApplyBounds() {
     if (FConnection == nullptr) return;
     WriteNormalHints();
     const TPoint origin = DeviceOrigin();
+    FResizes.Asked(NextRequest(FConnection->Dpy()), FWidth, FHeight);
     XMoveResizeWindow(FConnection->Dpy(), FWindow, origin.X, origin.Y, static_cast<unsigned>(FWidth),
                       static_cast<unsigned>(FHeight));
     if (FXSurface != nullptr) cairo_xlib_surface_set_size(FXSurface, FWidth, FHeight);
@@ -419,10 +430,14 @@ void TX11Window::FocusChanged(const XFocusChangeEvent& focus) {
     }
 }
 
+// Only a size the window system chose itself changes the form; the answers
+// to the window's own resizes were sizes of the form already.
 void TX11Window::Configured(const XConfigureEvent& configure) {
-    if (configure.width == FWidth && configure.height == FHeight) return;
-    FWidth = ClampSide(configure.width);
-    FHeight = ClampSide(configure.height);
+    const int width = ClampSide(configure.width);
+    const int height = ClampSide(configure.height);
+    if (!FResizes.IsOwnSize(configure.serial, width, height) || (width == FWidth && height == FHeight)) return;
+    FWidth = width;
+    FHeight = height;
     // Rounded up: the form then paints every device pixel of the window.
     const TRect logical = FScale.Covering(Rect(0, 0, FWidth, FHeight));
     FBounds = Bounds(FBounds.Left, FBounds.Top, logical.Right, logical.Bottom);

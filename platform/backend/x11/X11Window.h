@@ -56,9 +56,16 @@ public:
     void SetScale(TDeviceScale scale);
     // The connection goes first: the X resources go with it.
     void Orphan();
-    void InputMethodGone() { FKeyboard->InputMethodGone(); }
-    // For the input method the connection opened; nothing for hint windows.
+    // For the input methods the connection opened; nothing for hint windows.
     void CreateInputContext();
+    // The server's helper made the window's context, which needs `events`;
+    // the helper ended; a key it handed back, text it committed.
+    void ServerContextMade(long events, bool made);
+    void ServerGone() { FKeyboard->ServerGone(); }
+    void KeyHandedBack(const XKeyEvent& key) { FKeyboard->KeyHandedBack(key); }
+    void TextCommitted(std::string text) { FKeyboard->TextCommitted(std::move(text)); }
+    void TakenLate() { FKeyboard->TakenLate(); }
+    void PreeditChanged(const TComposition& composition) { FKeyboard->PreeditChanged(composition); }
 
 private:
     void WriteTitle();
@@ -94,6 +101,7 @@ private:
     bool FFocusPending = false;
     bool FHasFocus = false;
     TX11ClickTracker FClicks;
+    TX11ResizeAnswers FResizes;
     // What was presented before the window was mapped, when the server
     // dropped it; shown on MapNotify, for windows (hints) that paint once
     // and ignore Exposed. Device pixels.
@@ -104,6 +112,8 @@ private:
     TRect FShownOnMap;
     unsigned long FShownOnMapSerial = 0;
     std::unique_ptr<TX11Keyboard> FKeyboard;  // made once the window's id exists
+    // What the input contexts want selected beside the window's own events.
+    long FContextEvents = 0;
 };
 
 }  // namespace pickchar
