@@ -5,7 +5,8 @@
 // clicks the same way on each:
 //
 //   key COMBO       keys joined by '+' (ctrl+shift+Tab): pressed in order,
-//                   released in the reverse order, as xdotool's key does
+//                   released in the reverse order (xdotool's key lets the
+//                   modifiers go first)
 //   keydown KEY     presses KEY and holds it
 //   keyup KEY       releases it
 //   type TEXT       the rest of the line, character by character
