@@ -113,6 +113,10 @@ void TCustomForm::DispatchCommit(const std::string& text) {
     TWinControl* target = FInputMethodControl != nullptr ? FInputMethodControl.Get() : FComposer.Get();
     if (target == nullptr || !target->TakesTextInput()) return;
     Application->CancelHint();
+    // A commit ends what the control shows as composed: a server that
+    // clears it afterwards changes nothing, and one that does not (ibus,
+    // now and then) leaves no composition standing beside its text.
+    if (target == FInputMethodControl) target->Perform(TWMImeComposition::Make({}));
     PostChars(target, text, {});
 }
 

@@ -79,8 +79,10 @@ await '^Text1 OnEnter$'
 xdo key --delay 30 k a
 await '^Text1 preedit か$' "the composition of ka shown in the edit box"
 xdo key Return
-await '^Text1 text か$' "か after ka and Return"
+# The commit ends the composition before its text goes in, whether or not
+# the server clears it too.
 await '^Text1 preedit $' "nothing composed after the commit"
+await '^Text1 text か$' "か after ka and Return"
 # Through a pick box (the input method off there) and back.
 xdo key Tab
 await '^PickChar1 OnEnter$'

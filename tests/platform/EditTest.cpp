@@ -414,6 +414,19 @@ TEST_F(EditTest, TheCompositionShowsAtTheCaretUntilItIsCommitted) {
     EXPECT_EQ(Edit->Text(), "\xE3\x81\x8D");  // き
 }
 
+// An X input method server does not always clear what it composed when it
+// commits (ibus, now and then, when the machine is busy): the commit ends
+// what the box shows as composed all the same, or the text stands twice.
+TEST_F(EditTest, ACommitEndsTheCompositionTheServerLeftShown) {
+    HeadlessBackend().SetInputMethodOn(true);
+    Focus(Edit);
+    Press("=ka");
+    ASSERT_EQ(Edit->FComposition.Text, Ka);
+    Driver->Commit(Ka);
+    EXPECT_EQ(Edit->Text(), Ka);
+    EXPECT_EQ(Edit->FComposition.Text, "");
+}
+
 TEST_F(EditTest, AFocusChangeEndsTheComposition) {
     HeadlessBackend().SetInputMethodOn(true);
     Focus(Edit);
