@@ -55,7 +55,6 @@ set(_pickchar_public_headers
   platform/backend/Clipboard.h
   platform/backend/KeyStroke.h
   platform/backend/DeviceScale.h
-  platform/backend/headless/HeadlessBackend.h
   platform/backend/headless/HeadlessClipboard.h
   platform/backend/headless/HeadlessInputMethod.h
   platform/backend/KeyTranslations.h
@@ -98,6 +97,24 @@ foreach(_header IN LISTS _pickchar_public_headers)
 endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/generated/platform/Version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pickchar/platform)
+
+# Installed programs found THeadlessDriver in the headless backend's header
+# before the driver moved to the controls, which no backend file may
+# include: the installed header is the backend's with the driver's after it.
+set(_headless_header platform/backend/headless/HeadlessBackend.h)
+file(READ ${PROJECT_SOURCE_DIR}/${_headless_header} _text)
+string(APPEND _text "\n// Programs found the driver here before it moved to the controls.\n"
+                    "#include \"platform/controls/HeadlessDriver.h\"\n")
+set(_installed_headless ${PROJECT_BINARY_DIR}/installed/${_headless_header})
+set(_written "")
+if(EXISTS ${_installed_headless})
+  file(READ ${_installed_headless} _written)
+endif()
+if(NOT _written STREQUAL _text)
+  file(WRITE ${_installed_headless} "${_text}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${_headless_header})
+install(FILES ${_installed_headless} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pickchar/platform/backend/headless)
 
 # Programs written before the layers had folders include the headers by
 # their flat names ("platform/Forms.h"), and they stay a public interface:

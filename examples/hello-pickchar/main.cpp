@@ -1,13 +1,13 @@
 // One pick box on a form: the lights are ON or OFF.
-//   hello-pickchar                  the window on the X display
+//   hello-pickchar                  the window on the desktop (Wayland or X)
 //   hello-pickchar --screenshot F   the form as a PNG, no display needed
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "component/PickChar.h"
-#include "platform/controls/Forms.h"
 #include "platform/Version.h"
+#include "platform/controls/Forms.h"
 #include "platform/controls/HeadlessDriver.h"
 
 using namespace pickchar;
@@ -41,8 +41,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: hello-pickchar [--screenshot FILE]   (pick box " PICKCHAR_VERSION_STRING ")\n", stderr);
         return 2;
     }
-    // A picture needs no display; otherwise Initialize opens the one that
-    // DISPLAY names, or ends the program saying why it cannot.
+    // A picture needs no display; otherwise Initialize connects to the
+    // desktop's Wayland compositor or X display, or ends the program saying
+    // why it cannot.
     if (screenshot) SetBackend(std::make_unique<THeadlessBackend>());
     Application->Initialize();
     Application->CreateForm(HelloForm);

@@ -71,8 +71,14 @@ void ChooseBackend(std::optional<TDeviceScale> scale) {
         }
         errors += error + "\n";
     }
-    // glibc's name of the program, as it was started.
-    const std::string program = program_invocation_short_name;
+    // glibc's name of the program as it was started (./lights, say), so the
+    // advice can be typed as it stands.
+    const std::string program = program_invocation_name;
+    if (std::find(kinds->begin(), kinds->end(), TBackendKind::X11) == kinds->end()) {
+        throw EWindowSystemError(errors + BackendVariable + "=" + variable +
+                                 " tries no other backend. To run without a screen, start the program without it on "
+                                 "a virtual X server: env -u " + BackendVariable + " xvfb-run -a " + program);
+    }
     throw EWindowSystemError(errors + "To run without a screen, start the program on a virtual X server: xvfb-run -a " +
                              program);
 }

@@ -222,11 +222,19 @@ void TApplication::Run() {
 void TApplication::WaitForInput() {
     const std::optional<std::chrono::milliseconds> timeout = NextTimeout();
     if (!timeout && !Backend().HasInputSource()) {
-        throw EInvalidOperation(
-            "The message loop has nothing to wait for: the " + std::string(Backend().Name()) +
-            " backend has no input source, so it would wait for ever. A program for the screen lets "
-            "Application->Initialize() choose the window system; a test drives its forms with THeadlessDriver "
-            "instead of running the loop.");
+        const std::string name(Backend().Name());
+        const std::string nothing = "The message loop has nothing to wait for: ";
+        // The user's variable, not the program, may have made the choice.
+        const char* variable = std::getenv(BackendVariable);
+        if (variable != nullptr && name == variable) {
+            throw EInvalidOperation(nothing + BackendVariable + "=" + name + " chose the " + name +
+                                    " backend, which has no input source, so it would wait for ever; without " +
+                                    BackendVariable + " the program runs on the screen.");
+        }
+        throw EInvalidOperation(nothing + "the " + name +
+                                " backend has no input source, so it would wait for ever. A program for the screen "
+                                "lets Application->Initialize() choose the window system; a test drives its forms "
+                                "with THeadlessDriver instead of running the loop.");
     }
     if (!Backend().WaitEvents(timeout)) {
         std::fprintf(stderr, "The connection to the window system was lost.\n");

@@ -188,7 +188,9 @@ public:
     const TPropInfo* FindProperty(std::string_view name) const;
     const TMethodInfo* FindMethod(std::string_view name) const;
     const TFieldInfo* FindField(std::string_view name) const;
-    // The fields this class declares, not its bases', in declaration order.
+    // The methods and the fields this class declares, not its bases', in
+    // declaration order.
+    const std::vector<TMethodInfo>& Methods() const { return FMethods; }
     const std::vector<TFieldInfo>& Fields() const { return FFields; }
     // A property that this class or a base declared for descendants to publish.
     const TPropInfo* FindPublishable(std::string_view name) const;

@@ -79,6 +79,17 @@ std::string DidYouMean(const std::string& nearest) {
     return nearest.empty() ? std::string() : " (did you mean " + nearest + "?)";
 }
 
+std::string DidYouMean(std::string_view name, const std::vector<std::string>& candidates) {
+    return DidYouMean(NearestName(name, std::vector<std::string_view>(candidates.begin(), candidates.end())));
+}
+
+// The published property of `cls` that `name` is most likely a slip for.
+std::string NearestProperty(std::string_view name, const TClassInfo& cls) {
+    std::vector<std::string_view> names;
+    for (const TPropInfo* p : cls.Properties()) names.push_back(p->Name);
+    return DidYouMean(NearestName(name, names));
+}
+
 // --- Lexer ------------------------------------------------------------------
 
 enum class TTokenKind { Eof, Ident, Integer, Float, String, Symbol };
@@ -593,7 +604,9 @@ private:
         const TPropInfo* prop = nullptr;
         for (std::size_t i = 0; i < path.size(); ++i) {
             prop = target->ClassType().FindProperty(path[i]);
-            if (prop == nullptr || (i + 1 < path.size() && prop->Kind != TTypeKind::tkClass))
+            if (prop == nullptr)
+                Fail(line, "Property " + FProperty + " does not exist" + NearestProperty(path[i], target->ClassType()));
+            if (i + 1 < path.size() && prop->Kind != TTypeKind::tkClass)
                 Fail(line, "Property " + FProperty + " does not exist");
             if (i + 1 < path.size()) {
                 target = prop->GetObject(*target);
@@ -644,7 +657,8 @@ private:
                 if (FTok.Kind != TTokenKind::Ident)
                     InvalidValue(FTok.Line, "expected an identifier, found " + Describe(FTok));
                 const auto ordinal = FindName(prop.ValueNames, FTok.Text);
-                if (!ordinal) InvalidValue(FTok.Line, "unknown value " + std::string(FTok.Text));
+                if (!ordinal)
+                    InvalidValue(FTok.Line, "unknown value " + std::string(FTok.Text) + DidYouMean(FTok.Text, prop.ValueNames));
                 AdvancePastValue();
                 Assign(target, prop, static_cast<std::int64_t>(*ordinal), line);
                 return;
@@ -706,7 +720,12 @@ private:
                     break;
                 }
             }
-            if (found == nullptr) InvalidValue(FTok.Line, "unknown identifier " + std::string(FTok.Text));
+            if (found == nullptr) {
+                std::vector<std::string_view> names;
+                for (const TIdentMapEntry& e : *prop.Idents) names.push_back(e.Name);
+                InvalidValue(FTok.Line, "unknown identifier " + std::string(FTok.Text) +
+                                            DidYouMean(NearestName(FTok.Text, names)));
+            }
             value = found->Value;
         } else {
             InvalidValue(FTok.Line, "expected an integer, found " + Describe(FTok));
@@ -746,7 +765,9 @@ private:
                 InvalidValue(FTok.Line, "expected a set element, found " + Describe(FTok));
             if (prop != nullptr) {
                 const auto ordinal = FindName(prop->ValueNames, FTok.Text);
-                if (!ordinal || *ordinal >= 64) InvalidValue(FTok.Line, "unknown element " + std::string(FTok.Text));
+                if (!ordinal || *ordinal >= 64)
+                    InvalidValue(FTok.Line, "unknown element " + std::string(FTok.Text) +
+                                                DidYouMean(FTok.Text, prop->ValueNames));
                 bits |= std::uint64_t{1} << *ordinal;
             }
             Advance();
@@ -765,8 +786,14 @@ private:
             return;
         }
         const TMethodInfo* method = FRoot.ClassType().FindMethod(FTok.Text);
-        if (method == nullptr)
-            InvalidValue(FTok.Line, FRoot.ClassName() + " has no published method " + std::string(FTok.Text));
+        if (method == nullptr) {
+            std::vector<std::string_view> names;
+            for (const TClassInfo* c = &FRoot.ClassType(); c != nullptr; c = c->Parent()) {
+                for (const TMethodInfo& m : c->Methods()) names.push_back(m.Name);
+            }
+            InvalidValue(FTok.Line, FRoot.ClassName() + " has no published method " + std::string(FTok.Text) +
+                                        DidYouMean(NearestName(FTok.Text, names)));
+        }
         if (method->Signature != prop.Signature)
             InvalidValue(FTok.Line, "method " + method->Name + " does not have the parameters of this event");
         AdvancePastValue();
@@ -833,7 +860,13 @@ private:
             }
             // An object only the program knows (a check without it).
             if (c == nullptr && named != FNames.end()) continue;
-            if (c == nullptr) InvalidValue(r.Line, "component " + r.Target + " does not exist");
+            if (c == nullptr) {
+                std::vector<std::string_view> names;
+                if (!FRoot.Name().empty()) names.push_back(FRoot.Name());
+                for (const TNamedObject& o : FObjects) names.push_back(o.Name);
+                InvalidValue(r.Line, "component " + r.Target + " does not exist" +
+                                         DidYouMean(NearestName(r.Target, names)));
+            }
             if (r.Prop->AcceptsComponent && !r.Prop->AcceptsComponent(*c))
                 InvalidValue(r.Line, r.Target + " is a " + c->ClassName() + ", which this property cannot hold");
             if (!r.Prop->SetComponent) Fail(r.Line, "Property " + FProperty + " is read-only");
@@ -962,7 +995,9 @@ void ReadRegisteredResource(TComponent& instance) {
     }
     throw EResNotFound("No form resource for class " + instance.ClassName() +
                        ": the program has no resource whose outer object is 'object Name: " + instance.ClassName() +
-                       "'; " + (known.empty() ? "it has no form resources at all" : "it has resources for " + known));
+                       "'; " + (known.empty() ? "it has no form resources at all" : "it has resources for " + known) +
+                       ". A resource is compiled into the program by pickchar_add_form_resources (CMake), or from "
+                       "the source that pickchar-formcheck --output writes");
 }
 
 std::vector<TCheckWarning> CheckComponentResource(std::string_view text, std::string_view sourceName,

@@ -35,5 +35,5 @@ fails_with() {
 }
 fails_with unlisted "$here/Sound.dfm:3: Class TLightsPanel is neither a class of the component layer nor one of \
 the program's own that the build lists (CLASSES of pickchar_add_form_resources)"
-fails_with broken "$here/Broken.dfm:5: Invalid property value for Lights.BoxType: unknown value pctOnOf"
+fails_with broken "$here/Broken.dfm:5: Invalid property value for Lights.BoxType: unknown value pctOnOf (did you mean pctOnOff?)"
 echo "PASS: a sound resource builds; an unlisted class and a broken value fail the build with FILE:LINE: message"

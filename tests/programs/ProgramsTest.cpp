@@ -125,7 +125,7 @@ TEST_F(ProgramsTest, FailuresEndWithTheirMessageAndStatus) {
         {{READMEPROG}, Plain, 1,
          {"readme_program: Cannot connect to a Wayland display: WAYLAND_DISPLAY and XDG_RUNTIME_DIR are not set\n"
           "Cannot open the X display: DISPLAY is not set",
-          "start the program on a virtual X server: xvfb-run -a readme_program"}},
+          "start the program on a virtual X server: xvfb-run -a " + std::string(READMEPROG) + "\n"}},
         {{READMEPROG}, With({"DISPLAY=:59999", "WAYLAND_DISPLAY=wayland-59999", "XDG_RUNTIME_DIR=" + fs::temp_directory_path().string()}), 1,
          {"readme_program: Cannot connect to the Wayland display 'wayland-59999': there is no ",
           "Cannot open the X display ':59999'"}},
@@ -133,13 +133,18 @@ TEST_F(ProgramsTest, FailuresEndWithTheirMessageAndStatus) {
         {{READMEPROG}, With({"PICKCHAR_BACKEND=x11"}), 1, {"readme_program: Cannot open the X display: DISPLAY is not set"}},
         {{READMEPROG}, With({"PICKCHAR_BACKEND=wayland", "DISPLAY=:59999"}), 1,
          {"readme_program: Cannot connect to a Wayland display: WAYLAND_DISPLAY and XDG_RUNTIME_DIR are not set\n"
-          "To run without a screen"}},
+          "PICKCHAR_BACKEND=wayland tries no other backend. To run without a screen, start the program without it "
+          "on a virtual X server: env -u PICKCHAR_BACKEND xvfb-run -a " + std::string(READMEPROG) + "\n"}},
         {{READMEPROG}, With({"PICKCHAR_BACKEND=headless"}), 1,
-         {"readme_program: The message loop has nothing to wait for: the headless backend has no input source"}},
+         {"readme_program: The message loop has nothing to wait for: PICKCHAR_BACKEND=headless chose the headless "
+          "backend, which has no input source, so it would wait for ever; without PICKCHAR_BACKEND the program runs "
+          "on the screen.\n"}},
         {{READMEPROG}, With({"PICKCHAR_BACKEND=gtk"}), 1,
          {"readme_program: PICKCHAR_BACKEND='gtk' names no backend: it can be wayland, x11 or headless\n"}},
         {{EXITPROBE, "misnamed-resource"}, Plain, 1,
-         {"exit_probe: No form resource for class TAskFrm: ", "'object Name: TAskFrm'", "; it has resources for TAskForm (AskForm.dfm)"}},
+         {"exit_probe: No form resource for class TAskFrm: ", "'object Name: TAskFrm'",
+          "; it has resources for TAskForm (AskForm.dfm). A resource is compiled into the program by "
+          "pickchar_add_form_resources (CMake), or from the source that pickchar-formcheck --output writes\n"}},
         {{EXITPROBE, "bad-method"}, Plain, 1,
          {"exit_probe: BadMethodForm.dfm(4): Invalid property value for Box.OnClick: TBadMethodForm has no published "
           "method BoxClik\n"}},

@@ -18,6 +18,11 @@ rules=(
   "component: core graphics controls component"
 )
 failed=0
+# A new layer folder needs its rule here, or it would go unchecked.
+for folder in platform/*/; do
+  folder=${folder%/}
+  printf '%s\n' "${rules[@]}" | grep -q "^$folder:" || { echo "$folder/: no rule says which layers it may include"; failed=1; }
+done
 for rule in "${rules[@]}"; do
   folder=${rule%%:*}
   allowed=" ${rule#*: } "
