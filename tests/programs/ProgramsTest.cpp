@@ -143,11 +143,12 @@ TEST_F(ProgramsTest, FailuresEndWithTheirMessageAndStatus) {
          {"readme_program: PICKCHAR_BACKEND='gtk' names no backend: it can be wayland, x11 or headless\n"}},
         {{EXITPROBE, "misnamed-resource"}, Plain, 1,
          {"exit_probe: No form resource for class TAskFrm: ", "'object Name: TAskFrm'",
-          "; it has resources for TAskForm (AskForm.dfm). A resource is compiled into the program by "
-          "pickchar_add_form_resources (CMake), or from the source that pickchar-formcheck --output writes\n"}},
+          "; it has resources for TAskForm (AskForm.dfm)",
+          ". A resource is compiled into the program by pickchar_add_form_resources (CMake), or from the source "
+          "that pickchar-formcheck --output writes\n"}},
         {{EXITPROBE, "bad-method"}, Plain, 1,
          {"exit_probe: BadMethodForm.dfm(4): Invalid property value for Box.OnClick: TBadMethodForm has no published "
-          "method BoxClik\n"}},
+          "method BoxClik (did you mean BoxClick?)\n"}},
         {{EXITPROBE, "throw"}, Plain, 1, {"exit_probe: a plain failure\n"}},
         {{EXITPROBE, "zero-byte"}, Plain, 1, {zero}},
         {{EXITPROBE, "loop-on-headless"}, Plain, 1,
@@ -200,9 +201,9 @@ TEST_F(ProgramsTest, TheFormCheckerSaysWhereAndWithWhichStatus) {
         {{check, "sound.dfm"}, {}, 1,
          {"sound.dfm:1: Class TMyForm is neither a class of the component layer nor one of the program's own"}},
         {{check, "--class", "TMyFrom", "sound.dfm"}, {}, 1, {"(CLASSES of pickchar_add_form_resources) (did you mean TMyFrom?)\n"}},
-        {{check, "cr.dfm"}, {}, 1, {"cr.dfm:3: Property Captoin does not exist\n"}},
-        {{check, "crlf.dfm"}, {}, 1, {"crlf.dfm:3: Property Captoin does not exist\n"}},
-        {{check, "lf.dfm"}, {}, 1, {"lf.dfm:3: Property Captoin does not exist\n"}},
+        {{check, "cr.dfm"}, {}, 1, {"cr.dfm:3: Property Captoin does not exist (did you mean Caption?)\n"}},
+        {{check, "crlf.dfm"}, {}, 1, {"crlf.dfm:3: Property Captoin does not exist (did you mean Caption?)\n"}},
+        {{check, "lf.dfm"}, {}, 1, {"lf.dfm:3: Property Captoin does not exist (did you mean Caption?)\n"}},
         {{check, "forms"}, {}, 2, {"pickchar-formcheck: cannot read forms: Is a directory\n"}},
         {{check, "missing.dfm"}, {}, 2, {"pickchar-formcheck: cannot read missing.dfm: No such file or directory\n"}},
         // The worst of the files decides.
