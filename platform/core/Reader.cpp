@@ -993,11 +993,18 @@ void ReadRegisteredResource(TComponent& instance) {
         known += known.empty() ? "" : ", ";
         known += r.Source.empty() ? r.ClassName : r.ClassName + " (" + r.Source + ")";
     }
+    // A form class of the program's own that leaves out its ClassType()
+    // override reads as the registered class it derives from.
+    const std::string what = FindClass(instance.ClassName()) != nullptr
+                                 ? ". " + instance.ClassName() +
+                                       " is a registered class: a class derived from it names itself to the reader "
+                                       "by overriding ClassType() to return its StaticClassInfo()"
+                                 : ". A resource is compiled into the program by pickchar_add_form_resources (CMake), "
+                                   "or from the source that pickchar-formcheck --output writes";
     throw EResNotFound("No form resource for class " + instance.ClassName() +
                        ": the program has no resource whose outer object is 'object Name: " + instance.ClassName() +
                        "'; " + (known.empty() ? "it has no form resources at all" : "it has resources for " + known) +
-                       ". A resource is compiled into the program by pickchar_add_form_resources (CMake), or from "
-                       "the source that pickchar-formcheck --output writes");
+                       what);
 }
 
 std::vector<TCheckWarning> CheckComponentResource(std::string_view text, std::string_view sourceName,

@@ -148,6 +148,43 @@ TEST_F(ReaderTest, CompiledInResourceIsFoundByClass) {
     EXPECT_FALSE(InitInheritedComponent(unregistered));
 }
 
+// Without a resource the message says what to do: a registered class is
+// most likely the base of a form class that left out its ClassType()
+// override, and any other has no resource compiled in.
+TEST_F(ReaderTest, AMissingResourceSaysWhatToDo) {
+    class TUnlisted : public TComponent {
+    public:
+        using TComponent::TComponent;
+        static const TClassInfo& StaticClassInfo() {
+            static const TClassInfo info = TClassInfo::Of<TUnlisted>("TUnlisted", &TComponent::StaticClassInfo(),
+                                                                     [](TClassBuilder<TUnlisted>&) {});
+            return info;
+        }
+        const TClassInfo& ClassType() const override { return StaticClassInfo(); }
+    };
+    TProbe registered(nullptr);
+    TUnlisted unlisted(nullptr);
+    const struct {
+        TComponent& Instance;
+        const char* Says;
+    } cases[] = {
+        {registered, "TProbe is a registered class: a class derived from it names itself to the reader by "
+                     "overriding ClassType() to return its StaticClassInfo()"},
+        {unlisted, "A resource is compiled into the program by pickchar_add_form_resources (CMake), or from the "
+                   "source that pickchar-formcheck --output writes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Instance.ClassName());
+        try {
+            ReadRegisteredResource(c.Instance);
+            ADD_FAILURE() << "no error";
+        } catch (const EResNotFound& e) {
+            EXPECT_NE(e.Message().find("No form resource for class " + c.Instance.ClassName()), std::string::npos);
+            EXPECT_NE(e.Message().find(c.Says), std::string::npos) << e.Message();
+        }
+    }
+}
+
 TEST_F(ReaderTest, MessageNamesTheSource) {
     try {
         ReadComponentResource(*root, "object Form1: TProbeRoot\n  Colr = 1\nend\n", "Main.dfm");
