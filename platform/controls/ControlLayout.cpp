@@ -158,90 +158,113 @@ void TWinControl::AlignControls() {
         return;
     }
     struct TLevel {
-        explicit TLevel(int& level) : FLevel(level) { ++FLevel; }
-        ~TLevel() { --FLevel; }
+        explicit TLevel(TWinControl* control) : FControl(control) { ++control->FAlignLevel; }
+        ~TLevel() {
+            if (FControl != nullptr) --FControl->FAlignLevel;
+        }
         TLevel(const TLevel&) = delete;
         TLevel& operator=(const TLevel&) = delete;
-        int& FLevel;
-    } level(FAlignLevel);
+        TControlRef<TWinControl> FControl;
+    } level(this);
     // Handlers that run during a layout (OnResize of the children) may ask
-    // for another; a few rounds settle what they change, and no more are
-    // run for handlers that never settle.
+    // for another, or free this control, which ends it; a few rounds settle
+    // what they change, and no more are run for handlers that never settle.
     constexpr int MaxRounds = 4;
     for (int round = 0; round < MaxRounds; ++round) {
         FRealignPending = false;
-        LayOutChildren();
+        if (!LayOutChildren()) return;
         if (!FRealignPending) break;
     }
 }
 
-void TWinControl::LayOutChildren() {
-    std::array<std::vector<TControl*>, 6> aligned;  // by TAlign
-    std::vector<TControl*> anchored;
+// The children are held by references, as a handler that runs while one is
+// placed (its OnResize) may free it, a sibling, or this control.
+bool TWinControl::LayOutChildren() {
+    std::array<std::vector<TControlRef<TControl>>, 6> aligned;  // by TAlign
+    std::vector<TControlRef<TControl>> anchored;
     for (int i = 0; i < ControlCount(); ++i) {
         TControl* c = Controls(i);
         if (c->FAlign != alNone) {
             // A hidden control takes no room.
-            if (c->Visible()) aligned[static_cast<std::size_t>(c->FAlign)].push_back(c);
+            if (c->Visible()) aligned[static_cast<std::size_t>(c->FAlign)].emplace_back(c);
         } else if (c->FAnchors != TAnchors{akLeft, akTop}) {
-            anchored.push_back(c);
+            anchored.emplace_back(c);
         }
     }
-    const auto place = [](TControl* c, int left, int top, int width, int height) {
+    // Puts `c` where the layout says, which is no placement of its own.
+    // False when a handler that ran meanwhile freed it or this control:
+    // what is left waits for another round, or for nothing.
+    const TControlRef<TWinControl> self = this;
+    const auto place = [this, &self](TControl* c, const TRect& r) {
         struct TMoving {
             explicit TMoving(TControl* c) : FControl(c) { c->FAnchorMove = true; }
-            ~TMoving() { FControl->FAnchorMove = false; }
+            ~TMoving() {
+                if (FControl != nullptr) FControl->FAnchorMove = false;
+            }
             TMoving(const TMoving&) = delete;
             TMoving& operator=(const TMoving&) = delete;
-            TControl* FControl;
+            TControlRef<TControl> FControl;
         } moving(c);
-        c->SetBounds(left, top, width, height);
+        c->SetBoundsRect(r);
+        if (self == nullptr) return false;
+        if (moving.FControl == nullptr) FRealignPending = true;
+        return moving.FControl != nullptr;
     };
 
+    // A container smaller than its frame leaves nothing inside, not less.
     TRect rest = ClientRect();
     AdjustClientRect(rest);
+    rest.Right = std::max(rest.Right, rest.Left);
+    rest.Bottom = std::max(rest.Bottom, rest.Top);
     for (const TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) {
-        std::vector<TControl*>& list = aligned[static_cast<std::size_t>(align)];
+        std::vector<TControlRef<TControl>>& list = aligned[static_cast<std::size_t>(align)];
         if (list.size() > 1) {
-            std::stable_sort(list.begin(), list.end(),
-                             [align](const TControl* a, const TControl* b) { return AlignedBefore(align, a, b); });
+            std::stable_sort(list.begin(), list.end(), [align](const TControl* a, const TControl* b) {
+                return AlignedBefore(align, a, b);
+            });
         }
         for (TControl* c : list) {
+            if (c == nullptr) continue;
+            // A side takes its thickness, and never less than nothing.
+            const int height = NotNegative(c->Height());
+            const int width = NotNegative(c->Width());
+            TRect r = rest;
             switch (align) {
                 case alTop:
-                    place(c, rest.Left, rest.Top, NotNegative(rest.Width()), c->Height());
-                    rest.Top = std::min(SatAdd(rest.Top, c->Height()), rest.Bottom);
+                    r.Bottom = SatAdd(rest.Top, height);
+                    rest.Top = std::min(r.Bottom, rest.Bottom);
                     break;
                 case alBottom:
-                    place(c, rest.Left, SatSub(rest.Bottom, c->Height()), NotNegative(rest.Width()), c->Height());
-                    rest.Bottom = std::max(SatSub(rest.Bottom, c->Height()), rest.Top);
+                    r.Top = SatSub(rest.Bottom, height);
+                    rest.Bottom = std::max(r.Top, rest.Top);
                     break;
                 case alLeft:
-                    place(c, rest.Left, rest.Top, c->Width(), NotNegative(rest.Height()));
-                    rest.Left = std::min(SatAdd(rest.Left, c->Width()), rest.Right);
+                    r.Right = SatAdd(rest.Left, width);
+                    rest.Left = std::min(r.Right, rest.Right);
                     break;
                 case alRight:
-                    place(c, SatSub(rest.Right, c->Width()), rest.Top, c->Width(), NotNegative(rest.Height()));
-                    rest.Right = std::max(SatSub(rest.Right, c->Width()), rest.Left);
+                    r.Left = SatSub(rest.Right, width);
+                    rest.Right = std::max(r.Left, rest.Left);
                     break;
                 default:
-                    place(c, rest.Left, rest.Top, NotNegative(rest.Width()), NotNegative(rest.Height()));
                     break;
             }
+            if (!place(c, r)) return self != nullptr;
         }
     }
 
     const TSize size{Width(), Height()};
     for (TControl* c : anchored) {
+        if (c == nullptr) continue;
         // A control placed while its parent was loading keeps to where the
         // resource put it, in the parent's size as the resource gave it.
         if (!c->FAnchorRulesKnown) {
             c->RecordAnchorRules();
             continue;
         }
-        const TRect r = c->AnchoredBounds(size);
-        place(c, r.Left, r.Top, r.Width(), r.Height());
+        if (!place(c, c->AnchoredBounds(size))) return self != nullptr;
     }
+    return true;
 }
 
 }  // namespace pickchar

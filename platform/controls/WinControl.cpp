@@ -316,11 +316,14 @@ void TWinControl::WndProc(TMessage& message) {
         case WM_GETDLGCODE:
             message.Result = GetDlgCode();
             return;
-        case WM_SIZE:
-            // The children stand in their places before OnResize runs.
+        case WM_SIZE: {
+            // The children stand in their places before OnResize runs,
+            // unless one of their handlers freed this control.
+            const TControlRef<TWinControl> self = this;
             AlignControls();
-            TControl::WndProc(message);
+            if (self != nullptr) TControl::WndProc(message);
             return;
+        }
         case CM_ENABLEDCHANGED:
             if (!Enabled() && Parent() != nullptr) RemoveFocus(false);
             // A window being disabled leaves any mouse mode, as a window

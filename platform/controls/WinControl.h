@@ -128,7 +128,9 @@ private:
     void WMChar(TMessage& message);
     void RemoveFocus(bool removing);
     void AlignControls();
-    void LayOutChildren();
+    // One round of the layout; false when a handler that ran in it freed
+    // this control.
+    bool LayOutChildren();
 
     std::vector<TControl*> FControls;     // without a window
     std::vector<TWinControl*> FWinControls;

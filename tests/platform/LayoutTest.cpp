@@ -133,6 +133,28 @@ TEST(Layout, AlignedAndAnchoredControlsFollowTheirParentsSize) {
          },
          {40, 50},
          {{"L", Bounds(0, 0, 30, 50)}, {"R", Bounds(10, 0, 30, 50)}, {"C", Bounds(30, 0, 0, 50)}}},
+        {"a side of a negative thickness takes no room, and is placed with none",
+         [](TScene& s) {
+             s.Add("A", alTop, Bounds(0, 0, 5, -20));
+             s.Add("B", alTop, Bounds(0, 30, 5, 20));
+             s.Add("L", alLeft, Bounds(0, 0, -10, 5));
+             s.Add("C", alClient, Bounds(0, 0, 5, 5));
+         },
+         {300, 150},
+         {{"A", Bounds(0, 0, 300, 0)},
+          {"B", Bounds(0, 0, 300, 20)},
+          {"L", Bounds(0, 20, 0, 130)},
+          {"C", Bounds(0, 20, 300, 130)}}},
+        {"a parent of no size leaves its sides and its client nothing, never less",
+         [](TScene& s) {
+             TPanel* p = s.AddPanel("P", alClient, Bounds(0, 0, 5, 5));
+             p->SetBevelInner(bvLowered);
+             s.Add("T", alTop, Bounds(0, 0, 5, 10), {}, p);
+             s.Add("T2", alTop, Bounds(0, 20, 5, 10), {}, p);
+             s.Add("C", alClient, Bounds(0, 0, 5, 5), {}, p);
+         },
+         {0, 0},
+         {{"T", Bounds(2, 2, 0, 10)}, {"T2", Bounds(2, 2, 0, 10)}, {"C", Bounds(2, 2, 0, 0)}}},
         {"left and right anchors: wider by as much as the parent",
          [](TScene& s) { s.Add("A", alNone, Bounds(10, 10, 50, 20), {akLeft, akTop, akRight}); },
          {300, 150},
@@ -214,7 +236,17 @@ TEST(Layout, AGroupBoxsChildrenStandInsideItsFrameBelowTheCaption) {
     EXPECT_EQ(Text(top->BoundsRect()), Text(Bounds(2, captionHeight + 2, 196, 10)));
     group->Font()->SetHeight(-30);  // a taller caption moves the inside down
     measure.Font()->Assign(*group->Font());
-    EXPECT_EQ(top->Top(), measure.TextHeight("0") + 2);
+    const int inside = measure.TextHeight("0") + 2;
+    EXPECT_EQ(top->Top(), inside);
+
+    // A group lower than its caption has nothing inside: what is aligned
+    // there stands at the inside's top, one at the top after another.
+    TCustomControl* second = scene.Add("T2", alTop, Bounds(0, 50, 5, 10), {}, group);
+    TCustomControl* client = scene.Add("C", alClient, Bounds(0, 0, 5, 5), {}, group);
+    scene.Form->SetBounds(0, 0, 200, inside / 2);
+    EXPECT_EQ(Text(top->BoundsRect()), Text(Bounds(2, inside, 196, 10)));
+    EXPECT_EQ(Text(second->BoundsRect()), Text(Bounds(2, inside, 196, 10)));
+    EXPECT_EQ(Text(client->BoundsRect()), Text(Bounds(2, inside, 196, 0)));
 }
 
 // Changes of an aligned control lay its siblings out again; so does taking
