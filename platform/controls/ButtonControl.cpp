@@ -17,8 +17,12 @@ void TButtonControl::SetPressed(bool value) {
     Invalidate();
 }
 
+// The events' handlers run first and may free the control (or its form),
+// which then does nothing more.
 void TButtonControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TControlRef<TButtonControl> self = this;
     TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (self == nullptr) return;
     if (Button == TMouseButton::mbLeft && CanFocus()) {
         SetFocus();
         SetPressed(true);
@@ -32,14 +36,16 @@ void TButtonControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
 }
 
 void TButtonControl::KeyDown(TWord& Key, TShiftState Shift) {
+    const TControlRef<TButtonControl> self = this;
     TCustomControl::KeyDown(Key, Shift);
-    if (Key == VK_SPACE) SetPressed(true);
+    if (self != nullptr && Key == VK_SPACE) SetPressed(true);
 }
 
 // Space clicks on its release, and only when its press was seen here.
 void TButtonControl::KeyUp(TWord& Key, TShiftState Shift) {
+    const TControlRef<TButtonControl> self = this;
     TCustomControl::KeyUp(Key, Shift);
-    if (Key == VK_SPACE && FPressed) {
+    if (self != nullptr && Key == VK_SPACE && FPressed) {
         SetPressed(false);
         Click();
     }

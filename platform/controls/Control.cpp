@@ -180,7 +180,10 @@ TRect TControl::FormRect() const {
 void TControl::SetText(const TCaption& value) {
     if (FText == value) return;
     FText = value;
+    // An edit box's OnChange runs here and may free the box.
+    const TControlRef<TControl> self = this;
     Perform(CM_TEXTCHANGED);
+    if (self == nullptr) return;
     AccessibleChanged(TAccessibleChange::acName);
     AccessibleChanged(TAccessibleChange::acText);
 }
@@ -326,7 +329,12 @@ void TControl::WMLButtonDown(TWMMouse message) {
     // The second press of a double click marks no click as pending, so its
     // release calls no Click.
     if (message.DoubleClick()) {
-        if (FControlStyle.Contains(TControlStyleItem::csClickEvents)) DblClick();
+        if (FControlStyle.Contains(TControlStyleItem::csClickEvents)) {
+            // OnDblClick may free the control, or its form: then nothing is pressed.
+            const TControlRef<TControl> self = this;
+            DblClick();
+            if (self == nullptr) return;
+        }
     } else if (FControlStyle.Contains(TControlStyleItem::csClickEvents)) {
         FControlState.Include(TControlStateItem::csClicked);
     }
@@ -338,7 +346,10 @@ void TControl::WMLButtonUp(TWMMouse message) {
     FControlState.Exclude(TControlStateItem::csLButtonDown);
     if (FControlState.Contains(TControlStateItem::csClicked)) {
         FControlState.Exclude(TControlStateItem::csClicked);
+        // OnClick may free the control, or its form: then nothing is released.
+        const TControlRef<TControl> self = this;
         if (ClientRect().Contains(message.Pos())) Click();
+        if (self == nullptr) return;
     }
     DoMouseUp(message);
 }

@@ -164,7 +164,10 @@ void TEdit::ReplaceSelection(const std::string& text) {
     FAnchor = caret;
     FCaret = caret;
     FEditing = true;
+    // OnChange runs in SetText and may free the box.
+    const TControlRef<TEdit> self = this;
     SetText(changed);
+    if (self == nullptr) return;
     FEditing = false;
     // After the text's own notice, so a screen reader hears the change first.
     AccessibleChanged(TAccessibleChange::acCaret);
@@ -260,13 +263,15 @@ void TEdit::Change() {
 
 void TEdit::WndProc(TMessage& message) {
     switch (message.Msg) {
-        case WM_CHAR:
+        case WM_CHAR: {
             // KeyPress sees the character's bytes one by one; what it let
-            // through is typed as one.
+            // through is typed as one, unless OnKeyPress freed the box.
+            const TControlRef<TEdit> self = this;
             FTyped.clear();
             TCustomControl::WndProc(message);
-            TypedChars(std::exchange(FTyped, {}));
+            if (self != nullptr) TypedChars(std::exchange(FTyped, {}));
             return;
+        }
         case WM_IME_COMPOSITION:
             CompositionChanged(TWMImeComposition(message).Composition());
             return;

@@ -21,12 +21,13 @@ constexpr unsigned char Backspace = 0x08;
 
 }  // namespace
 
-// The keys that move the caret or delete, after OnKeyDown has had them.
-// Up and Down move as Left and Right do, as a box of one line has no other
-// lines to go to.
+// The keys that move the caret or delete, after OnKeyDown has had them
+// (and has not freed the box). Up and Down move as Left and Right do, as a
+// box of one line has no other lines to go to.
 void TEdit::KeyDown(TWord& Key, TShiftState Shift) {
+    const TControlRef<TEdit> self = this;
     TCustomControl::KeyDown(Key, Shift);
-    if (Key == 0 || Shift.Contains(ssAlt)) return;
+    if (self == nullptr || Key == 0 || Shift.Contains(ssAlt)) return;
     const bool extend = Shift.Contains(ssShift);
     const bool byWord = Shift.Contains(ssCtrl);
     const TEditLine& line = Line();
@@ -81,8 +82,9 @@ void TEdit::KeyDown(TWord& Key, TShiftState Shift) {
 // OnKeyPress sees each byte and may change or drop it; WndProc types what
 // it let through once the whole character has passed.
 void TEdit::KeyPress(TChar& Key) {
+    const TControlRef<TEdit> self = this;
     TCustomControl::KeyPress(Key);
-    if (Key != 0) FTyped.push_back(static_cast<char>(Key));
+    if (self != nullptr && Key != 0) FTyped.push_back(static_cast<char>(Key));
 }
 
 // A control character is a command (Ctrl+A, C, V, X and Backspace, which
@@ -133,8 +135,9 @@ void TEdit::DoEnter() {
 // selecting follows the pointer until the release; the second press of a
 // double click selects the word under the pointer.
 void TEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const TControlRef<TEdit> self = this;
     TCustomControl::MouseDown(Button, Shift, X, Y);
-    if (Button != TMouseButton::mbLeft) return;
+    if (self == nullptr || Button != TMouseButton::mbLeft) return;
     if (!Focused() && CanFocus()) SetFocus();
     const std::size_t at = IndexAt(X);
     if (Shift.Contains(ssDouble)) {

@@ -213,10 +213,12 @@ void TCustomForm::Close() {
         FModalResult = mrCancel;
         return;
     }
-    if (!CloseQuery()) return;
+    // OnCloseQuery and OnClose may free the form, which is closed then.
+    const TControlRef<TCustomForm> self = this;
+    if (!CloseQuery() || self == nullptr) return;
     TCloseAction action = caHide;
     DoClose(action);
-    if (action == caNone) return;
+    if (action == caNone || self == nullptr) return;
     // The main form is freed with the application, after the loop.
     if (Application != nullptr && Application->MainForm() == this) {
         Hide();

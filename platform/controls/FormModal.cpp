@@ -99,11 +99,14 @@ TModalResult TCustomForm::ShowModal() {
 }
 
 void TCustomForm::CloseModal() {
+    // The handlers may free the form; the loop sees that it went.
+    const TControlRef<TCustomForm> self = this;
     TCloseAction action = caNone;
-    if (CloseQuery()) {
+    if (CloseQuery() && self != nullptr) {
         action = caHide;
         DoClose(action);
     }
+    if (self == nullptr) return;
     if (action == caNone) {
         FModalResult = mrNone;
     } else if (action == caFree) {

@@ -243,33 +243,43 @@ void TWinControl::DoExit() {
 }
 
 // The form's key preview runs first and can swallow the key; a handler that
-// zeroes the key ends the processing of the message.
+// zeroes the key ends the processing of the message, and so does one that
+// frees the control (or its form).
 bool TWinControl::DoKeyDown(TWMKey message) {
+    const TControlRef<TWinControl> self = this;
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview() &&
-        static_cast<TWinControl*>(form)->DoKeyDown(message)) return true;
+        (static_cast<TWinControl*>(form)->DoKeyDown(message) || self == nullptr)) {
+        return true;
+    }
     TWord key = message.Key();
     KeyDown(key, message.Shift());
     message.SetKey(key);
-    return key == 0;
+    return key == 0 || self == nullptr;
 }
 
 bool TWinControl::DoKeyUp(TWMKey message) {
+    const TControlRef<TWinControl> self = this;
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview() &&
-        static_cast<TWinControl*>(form)->DoKeyUp(message)) return true;
+        (static_cast<TWinControl*>(form)->DoKeyUp(message) || self == nullptr)) {
+        return true;
+    }
     TWord key = message.Key();
     KeyUp(key, message.Shift());
     message.SetKey(key);
-    return key == 0;
+    return key == 0 || self == nullptr;
 }
 
 bool TWinControl::DoKeyPress(TChar& key) {
+    const TControlRef<TWinControl> self = this;
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview() &&
-        static_cast<TWinControl*>(form)->DoKeyPress(key)) return true;
+        (static_cast<TWinControl*>(form)->DoKeyPress(key) || self == nullptr)) {
+        return true;
+    }
     KeyPress(key);
-    return key == 0;
+    return key == 0 || self == nullptr;
 }
 
 // A character message carries a whole typed character (NextTypedChar), so
@@ -289,9 +299,11 @@ void TWinControl::WMChar(TMessage& message) {
     if (form != nullptr && (Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) == 0 && form->Perform(dialogChar) != 0) {
         return;
     }
+    const TControlRef<TWinControl> self = this;
     for (const char byte : TypedCharBytes(typed.Char())) {
         auto key = static_cast<TChar>(byte);
         DoKeyPress(key);
+        if (self == nullptr) return;
     }
 }
 
