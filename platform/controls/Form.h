@@ -96,7 +96,8 @@ public:
     // window, which gives mrCancel) and the form agrees to close; then it
     // is hidden, the others are enabled again and the form that was active
     // gets the focus back. Returns the ModalResult; mrCancel when the
-    // application is terminated or the form is freed meanwhile. Raises
+    // application is terminated or the form is freed meanwhile, and when
+    // the program hides it (Hide) before a result is set. Raises
     // EInvalidOperation for a form that is visible, disabled or modal
     // already, and, as Run does, when the loop would wait on a backend
     // without input (headless) with nothing left that could end it.

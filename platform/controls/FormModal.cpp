@@ -80,6 +80,13 @@ TModalResult TCustomForm::ShowModal() {
             FModalResult = mrCancel;
             break;
         }
+        // Hidden by the program, the form could take no more input while
+        // every other form stays disabled: it ends, as if its window had
+        // been closed but without asking.
+        if (!Visible()) {
+            if (FModalResult == mrNone) FModalResult = mrCancel;
+            break;
+        }
         if (FModalResult != mrNone) {
             // A handler that fails keeps the dialog open, as if it had said no.
             try {

@@ -135,6 +135,13 @@ TEST_F(ShowModalTest, EndsByItsButtonsTheWindowsCloseOrTheProgramsOwnResult) {
          mrCancel, ""},
         {"the program's own result", [](THeadlessDriver&, TForm& d) { d.SetModalResult(mrRetry); }, mrRetry, ""},
         {"the program closes it", [](THeadlessDriver&, TForm& d) { d.Close(); }, mrCancel, ""},
+        {"the program hides it", [](THeadlessDriver&, TForm& d) { d.Hide(); }, mrCancel, ""},
+        {"the program sets a result and hides it",
+         [](THeadlessDriver&, TForm& d) {
+             d.SetModalResult(mrYes);
+             d.Hide();
+         },
+         mrYes, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.What);
