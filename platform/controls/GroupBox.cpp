@@ -68,10 +68,15 @@ void TGroupBox::AdjustClientRect(TRect& rect) const {
 void TGroupBox::WndProc(TMessage& message) {
     switch (message.Msg) {
         case CM_DIALOGCHAR:
+            // With nothing inside that takes the focus, the character goes
+            // on as if it were no accelerator, as a label's without a
+            // control to focus does.
             if (IsAccel(TCMDialogChar(message).Char(), Caption()) && CanFocus()) {
-                if (TWinControl* first = FindNextControl(nullptr, true, true, false)) first->SetFocus();
-                message.Result = 1;
-                return;
+                if (TWinControl* first = FindNextControl(nullptr, true, true, false)) {
+                    first->SetFocus();
+                    message.Result = 1;
+                    return;
+                }
             }
             TCustomControl::WndProc(message);
             return;

@@ -229,6 +229,18 @@ TEST(GroupBox, ItsAcceleratorFocusesTheFirstControlInside) {
     EXPECT_FALSE(first->Checked()) << "the group's accelerator only focuses";
     user.Type("a");  // the accelerators of the controls inside still reach them
     EXPECT_TRUE(second->Focused());
+
+    // A group with nothing inside that takes the focus lets its character
+    // go on to the focused control.
+    auto* empty = new TGroupBox(&form);
+    empty->SetParent(&form);
+    empty->SetBounds(200, 50, 90, 80);
+    empty->SetCaption("&Remarks");
+    std::vector<TChar> typed;
+    second->SetOnKeyPress([&typed](TObject*, TChar& key) { typed.push_back(key); });
+    user.Type("r");
+    EXPECT_TRUE(second->Focused());
+    EXPECT_EQ(typed, std::vector<TChar>{'r'});
 }
 
 // --- Painting ---------------------------------------------------------------------
