@@ -53,8 +53,10 @@ const TClassInfo& TButton::StaticClassInfo() {
 }
 const TClassInfo& TButton::ClassType() const { return StaticClassInfo(); }
 
+// Two quick clicks are two clicks, not one and a double click.
 TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) {
-    SetControlStyle(ControlStyle() + TControlStyle{TControlStyleItem::csOpaque});
+    SetControlStyle(ControlStyle() + TControlStyle{TControlStyleItem::csOpaque} -
+                    TControlStyle{TControlStyleItem::csDoubleClicks});
     SetBounds(0, 0, 75, 25);
     SetTabStop(true);
 }

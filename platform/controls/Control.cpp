@@ -265,6 +265,11 @@ std::int64_t TControl::Perform(TMessage message) {
 }
 
 void TControl::WndProc(TMessage& message) {
+    // A control that tells no double clicks takes the second press of one
+    // as a press of its own, as a push button does.
+    if (!FControlStyle.Contains(TControlStyleItem::csDoubleClicks) && TWMMouse(message).DoubleClick()) {
+        message.Msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+    }
     switch (message.Msg) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:

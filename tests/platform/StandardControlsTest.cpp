@@ -159,6 +159,7 @@ TEST(Button, SpaceAndTheMouseClickOnReleaseAndAPressLooksPressedOnlyOverTheButto
              d.MouseUp(out);
          },
          false, 0},
+        {"two quick clicks", [](THeadlessDriver& d, TPoint in, TPoint) { d.DoubleClick(in); }, false, 2},
         {"Space pressed", [](THeadlessDriver& d, TPoint, TPoint) { d.KeyDown(VK_SPACE); }, true, 0},
         {"Space tapped", [](THeadlessDriver& d, TPoint, TPoint) { d.Key(VK_SPACE); }, false, 1},
         {"its accelerator typed on the other control",
