@@ -94,6 +94,24 @@ TMsgDlgBtn CancelButton(TMsgDlgButtons buttons) {
     return mbOK;
 }
 
+// The message's text, wrapped; a word too long for a line (a path, an
+// address) is broken rather than widening the dialog past the screen.
+constexpr unsigned MessageFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_EDITCONTROL;
+
+class TMessageText : public TLabel {
+public:
+    using TLabel::TLabel;
+
+protected:
+    void Paint() override {
+        TCanvas& c = *Canvas();
+        c.Font()->Assign(*Font());
+        c.Brush()->SetStyle(TBrushStyle::bsClear);
+        TRect r = ClientRect();
+        c.DrawText(Caption(), r, MessageFormat);
+    }
+};
+
 // A message window: a screen reader reads it whole as it appears.
 class TMessageFormAccessible : public TFormAccessible {
 public:
@@ -126,7 +144,7 @@ TForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
     const std::string shown = WithoutAccelerators(Msg);
     const TSize screen = Backend().ScreenSize();
     TRect textRect = Rect(0, 0, std::max(ButtonWidth, screen.cx / 2), 0);
-    measure.DrawText(shown, textRect, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+    measure.DrawText(shown, textRect, DT_CALCRECT | MessageFormat);
 
     // The buttons, all as wide as the widest caption needs.
     std::vector<TMsgDlgBtn> buttons;
@@ -147,7 +165,7 @@ TForm* CreateMessageDialog(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgB
     const int height = buttonTop + ButtonHeight + Margin;
     form->SetBounds(std::max(0, (screen.cx - width) / 2), std::max(0, (screen.cy - height) / 2), width, height);
 
-    auto* label = new TLabel(form.get());
+    auto* label = new TMessageText(form.get());
     label->SetName("Message");
     label->SetParent(form.get());
     label->SetAutoSize(false);

@@ -484,7 +484,7 @@ void DrawSegment(const TTarget& target, TPoint a, TPoint b, TColor rgb, int widt
 // --- DrawText layout ----------------------------------------------------------
 
 constexpr std::size_t HashMix = 0x9E3779B97F4A7C15u;
-constexpr unsigned LayoutFlags = DT_WORDBREAK | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX;
+constexpr unsigned LayoutFlags = DT_WORDBREAK | DT_SINGLELINE | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
 constexpr std::size_t BlockCacheCapacity = 4096;
 constexpr int TabColumns = 8;
 
@@ -641,6 +641,15 @@ private:
                 const std::size_t mid = fit + (over - fit) / 2;
                 (fits(mid) ? fit : over) = mid;
             }
+            // A word too wide for a line of its own is cut, and the rest of
+            // it begins the next line.
+            if (fit == first && BreaksWords() && !fits(fit)) {
+                pos = lineStart + FittingStart(view.substr(lineStart, ends[fit] - lineStart));
+                if (pos < ends[fit]) {
+                    block.Lines.push_back(MakeLine(view, lineStart, pos, underlined));
+                    continue;
+                }
+            }
             block.Lines.push_back(MakeLine(view, lineStart, ends[fit], underlined));
             pos = ends[fit];
             first = fit + 1;
@@ -657,6 +666,23 @@ private:
             if (!breakable.empty() && breakable[pos]) break;
         }
         return pos;
+    }
+
+    bool BreaksWords() const { return (FFormat & DT_EDITCONTROL) != 0; }
+
+    // The longest start of `word` that ends between two graphemes and fits
+    // the line; the first grapheme when none does.
+    std::size_t FittingStart(std::string_view word) {
+        const std::vector<TCaretStop>& stops = FEngine.CaretStops(*FEngine.Run(FFace, word));
+        if (stops.size() < 3) return word.size();  // one grapheme: nothing to cut
+        // stops[fit] fits (or is the first grapheme's end), stops[over] does not.
+        std::size_t fit = 1;
+        std::size_t over = stops.size() - 1;
+        while (over - fit > 1) {
+            const std::size_t mid = fit + (over - fit) / 2;
+            (LineWidth(word.substr(0, stops[mid].Index)) <= FMaxWidth ? fit : over) = mid;
+        }
+        return stops[fit].Index;
     }
 
     // Saturated, as the sums of widths along a line are.

@@ -220,6 +220,7 @@ constexpr unsigned DT_SINGLELINE = 0x20;
 constexpr unsigned DT_EXPANDTABS = 0x40;
 constexpr unsigned DT_CALCRECT = 0x400;
 constexpr unsigned DT_NOPREFIX = 0x800;
+constexpr unsigned DT_EDITCONTROL = 0x2000;
 
 class PICKCHAR_API TCanvas : public TPersistent {
 public:
@@ -272,7 +273,10 @@ public:
     // DT_WORDBREAK breaks at spaces, never inside a Latin word, and in text
     // with ideographs also between them and before or after them where
     // Unicode's line-breaking rules allow (no closing bracket, small kana or
-    // long sound mark starts a line), as a Japanese system breaks.
+    // long sound mark starts a line), as a Japanese system breaks. With
+    // DT_EDITCONTROL too, a word wider than the rectangle is broken between
+    // two graphemes, as an edit box breaks it: each line takes as much of
+    // it as fits, one grapheme at least.
     // DT_CALCRECT draws nothing and sets right and bottom so the rectangle
     // just encloses the lines. DT_VCENTER and DT_BOTTOM work with
     // DT_SINGLELINE only. Text is drawn in the font colour; a solid brush

@@ -19,6 +19,8 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/HeadlessDriver.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/graphics/Surface.h"
+#include "tests/platform/SurfaceInk.h"
 
 namespace pickchar {
 namespace {
@@ -373,6 +375,30 @@ TEST_F(MessageDlgTest, TheTextIsShownAsItIsAndTheWindowIsAnAlert) {
     EXPECT_EQ(form->Accessible()->Role(), TAccessibleRole::arAlert);
     EXPECT_EQ(form->Accessible()->Name(), "Warning");
     EXPECT_EQ(form->Left(), (HeadlessBackend().ScreenSize().cx - form->Width()) / 2) << "in the middle of the screen";
+}
+
+// A word longer than a line (a path, say) is broken between its
+// characters, so the dialog and its buttons stay on the screen.
+TEST_F(MessageDlgTest, ALongWordBreaksAndTheButtonsStayOnTheScreen) {
+    std::string path = "/home/user";
+    while (path.size() < 600) path += "/a-folder-with-a-long-name";
+    const std::unique_ptr<TForm> form(CreateMessageDialog("Cannot open " + path + ".", mtError, mbOKCancel));
+    auto* label = dynamic_cast<TLabel*>(form->FindComponent("Message"));
+    auto* cancel = dynamic_cast<TButton*>(form->FindComponent("Cancel"));
+    ASSERT_TRUE(label && cancel);
+    const int screen = HeadlessBackend().ScreenSize().cx;
+    EXPECT_LE(label->Width(), screen / 2);
+    EXPECT_LE(form->Width(), screen);
+    EXPECT_LE(cancel->Left() + cancel->Width(), form->Width());
+    EXPECT_GT(label->Height(), 3 * label->Canvas()->TextHeight("x")) << "the path takes several lines";
+    EXPECT_EQ(label->Accessible()->Name(), "Cannot open " + path + ".") << "as it is, without the breaks";
+    // The lines it is broken into are all painted: ink on the last of them.
+    form->Show();
+    THeadlessDriver user(*form);
+    const TSurface& shot = user.Screenshot();
+    const TRect lastLine = Rect(label->Left(), label->Top() + label->Height() - label->Canvas()->TextHeight("x"),
+                                label->Left() + label->Width(), label->Top() + label->Height());
+    EXPECT_FALSE(test::InkBounds(shot, lastLine, 0xC0C0C0).IsEmpty()) << "in the button face's colour elsewhere";
 }
 
 }  // namespace

@@ -112,6 +112,43 @@ TEST_F(DrawTextTest, CalcRectWidensForAWordLongerThanTheRectangle) {
     EXPECT_FALSE(InkIn(Surface.Bounds())) << "DT_CALCRECT draws nothing";
 }
 
+// With DT_EDITCONTROL a word wider than the rectangle is broken between
+// graphemes instead: each line takes as much of it as fits (one grapheme
+// at least), a letter keeps its accent, and the lines draw as the same
+// lines drawn one by one.
+TEST_F(DrawTextTest, EditControlBreaksAWordWiderThanTheRectangle) {
+    const std::string e = "e\xCC\x81";  // e with a combining acute
+    struct Case {
+        std::string Text;
+        std::string Fits;  // the rectangle is as wide as this
+        std::vector<std::string> Lines;
+    };
+    const Case cases[] = {
+        {"aaaaaaaaaa", "aaaa", {"aaaa", "aaaa", "aa"}},
+        {e + e + e + e + e, e + e, {e + e, e + e, e}},
+        {"one aaaaaaa two", "aaaa", {"one", "aaaa", "aaa", "two"}},
+        {"short words", "short words", {"short words"}},
+    };
+    const int h = LineHeight();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const int width = std::max(1, Canvas.TextWidth(c.Fits));
+        TRect r = Rect(0, 0, width, 0);
+        EXPECT_EQ(Canvas.DrawText(c.Text, r, CaptionFormat | DT_EDITCONTROL | DT_CALCRECT),
+                  static_cast<int>(c.Lines.size()) * h);
+        int widest = 0;
+        for (const std::string& line : c.Lines) widest = std::max(widest, Canvas.TextWidth(line));
+        EXPECT_EQ(r.Right, widest);
+        const auto broken = Drawn(c.Text, Rect(2, 1, 2 + width + 3, H), CaptionFormat | DT_EDITCONTROL);
+        Clear();
+        for (std::size_t i = 0; i < c.Lines.size(); ++i) Canvas.TextOut(2, 1 + static_cast<int>(i) * h, c.Lines[i]);
+        EXPECT_TRUE(broken == Snapshot()) << "the lines drawn differ from the expected ones";
+    }
+    TRect narrow = Rect(0, 0, 1, 0);
+    EXPECT_EQ(Canvas.DrawText("abc", narrow, CaptionFormat | DT_EDITCONTROL | DT_CALCRECT), 3 * h)
+        << "a grapheme a line where not even one fits";
+}
+
 TEST_F(DrawTextTest, EmptyTextHasNoLines) {
     TRect r = Rect(3, 4, 50, 60);
     EXPECT_EQ(Canvas.DrawText("", r, CaptionFormat | DT_CALCRECT), 0);
