@@ -15,21 +15,6 @@ namespace pickchar {
 
 namespace {
 
-// Characters (code points) of UTF-8 text; a byte that begins no sequence
-// counts as one.
-std::size_t CharCount(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t at = 0; at < text.size(); ++count) NextTypedChar(text, at);
-    return count;
-}
-
-// Where the first `chars` characters of `text` end.
-std::size_t CharsEnd(std::string_view text, std::size_t chars) {
-    std::size_t at = 0;
-    for (; chars > 0 && at < text.size(); --chars) NextTypedChar(text, at);
-    return at;
-}
-
 // Pasted text on one line: each line break (CR LF, CR or LF) a space.
 std::string OnOneLine(std::string text) {
     std::string line;
@@ -181,13 +166,14 @@ void TEdit::TypeText(const std::string& text) {
     std::string fitting = text;
     if (FMaxLength > 0) {
         const std::size_t limit = static_cast<std::size_t>(FMaxLength);
-        const std::size_t kept = CharCount(Text()) - CharCount(SelText());
+        // Characters are code points; a byte that begins none counts as one.
+        const std::size_t kept = TypedCharCount(Text()) - TypedCharCount(SelText());
         const std::size_t room = kept < limit ? limit - kept : 0;
-        if (CharCount(text) > room) {
+        if (TypedCharCount(text) > room) {
             // Cut between two graphemes, so no accent is left without its letter.
             TEditLine measured;
             measured.Assign(*Font(), text);
-            fitting = text.substr(0, measured.StopAtOrBefore(CharsEnd(text, room)));
+            fitting = text.substr(0, measured.StopAtOrBefore(TypedCharsEnd(text, room)));
             MessageBeep(0);
         }
     }

@@ -1,7 +1,5 @@
 #include "platform/controls/EditAccessible.h"
 
-#include <algorithm>
-
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 
@@ -23,18 +21,15 @@ const TLabel* LabelFor(const TWinControl& parent, const TWinControl& control) {
     return nullptr;
 }
 
-// Characters before byte `index`; a byte that is no character counts as one.
+// Characters before byte `index` (which lies between two); a byte that is
+// no character counts as one.
 int CharsBefore(const std::string& text, std::size_t index) {
-    int count = 0;
-    for (std::size_t at = 0; at < std::min(index, text.size()); ++count) NextTypedChar(text, at);
-    return count;
+    return static_cast<int>(TypedCharCount(std::string_view(text).substr(0, index)));
 }
 
 // The byte where character `offset` starts (the end beyond the last).
 std::size_t ByteOfChar(const std::string& text, int offset) {
-    std::size_t at = 0;
-    for (int k = 0; k < offset && at < text.size(); ++k) NextTypedChar(text, at);
-    return at;
+    return TypedCharsEnd(text, static_cast<std::size_t>(offset));
 }
 
 }  // namespace

@@ -158,6 +158,18 @@ std::string TypedCharBytes(char32_t c) {
     return out;
 }
 
+std::size_t TypedCharCount(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size(); ++count) NextTypedChar(text, at);
+    return count;
+}
+
+std::size_t TypedCharsEnd(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (; count > 0 && at < text.size(); --count) NextTypedChar(text, at);
+    return at;
+}
+
 std::string EscapeControls(std::string_view s) {
     static constexpr char Hex[] = "0123456789abcdef";
     std::string out;

@@ -76,6 +76,10 @@ PICKCHAR_API std::size_t AnsiPos(std::string_view needle, std::string_view hayst
 PICKCHAR_API char32_t NextTypedChar(std::string_view text, std::size_t& pos);
 // The bytes a typed character stands for.
 PICKCHAR_API std::string TypedCharBytes(char32_t c);
+// How many typed characters `text` holds, and where the first `count` of
+// them end (the text's end when it holds fewer).
+PICKCHAR_API std::size_t TypedCharCount(std::string_view text);
+PICKCHAR_API std::size_t TypedCharsEnd(std::string_view text, std::size_t count);
 
 // The layer's own UTF-8 coding, which the form reader and writer share with
 // the typed characters; not exported. DecodeUtf8 gives the code point of the
