@@ -159,10 +159,7 @@ void TEdit::ReplaceSelection(const std::string& text) {
 }
 
 void TEdit::TypeText(const std::string& text) {
-    if (FReadOnly) {
-        MessageBeep(0);
-        return;
-    }
+    if (RefusedAsReadOnly()) return;
     std::string fitting = text;
     if (FMaxLength > 0) {
         const std::size_t limit = static_cast<std::size_t>(FMaxLength);
@@ -180,15 +177,23 @@ void TEdit::TypeText(const std::string& text) {
     if (!fitting.empty()) ReplaceSelection(fitting);
 }
 
+bool TEdit::RefusedAsReadOnly() {
+    if (FReadOnly) MessageBeep(0);
+    return FReadOnly;
+}
+
 void TEdit::DeleteSelection() {
     if (SelLength() > 0) ReplaceSelection({});
 }
 
+void TEdit::DeleteGrapheme(bool forward) {
+    if (RefusedAsReadOnly()) return;
+    if (SelLength() == 0) FAnchor = forward ? Line().NextStop(FCaret) : Line().PrevStop(FCaret);
+    DeleteSelection();
+}
+
 void TEdit::ClearSelection() {
-    if (FReadOnly) {
-        MessageBeep(0);
-        return;
-    }
+    if (RefusedAsReadOnly()) return;
     DeleteSelection();
 }
 
@@ -199,10 +204,7 @@ void TEdit::CopyToClipboard() {
 }
 
 void TEdit::CutToClipboard() {
-    if (FReadOnly) {
-        MessageBeep(0);
-        return;
-    }
+    if (RefusedAsReadOnly()) return;
     CopyToClipboard();
     DeleteSelection();
 }
@@ -211,10 +213,7 @@ void TEdit::CutToClipboard() {
 // and a box that no longer has the focus takes nothing. The request is a
 // member, so a box freed meanwhile is never called.
 void TEdit::PasteFromClipboard() {
-    if (FReadOnly) {
-        MessageBeep(0);
-        return;
-    }
+    if (RefusedAsReadOnly()) return;
     FPaste = Backend().RequestClipboardText([this](std::optional<std::string> text) { Paste(std::move(text)); });
 }
 

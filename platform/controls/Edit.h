@@ -119,7 +119,12 @@ private:
     // MaxLength between two graphemes; beeps when some of it did not fit,
     // or when the box is read-only.
     void TypeText(const std::string& text);
+    // A read-only box beeps at what would change its text, and refuses it.
+    bool RefusedAsReadOnly();
     void DeleteSelection();
+    // Delete and Backspace: the selection, or else the grapheme after (or
+    // before) the caret.
+    void DeleteGrapheme(bool forward);
     void ReplaceSelection(const std::string& text);
     void Paste(std::optional<std::string> text);
     void CompositionChanged(const TComposition& composition);

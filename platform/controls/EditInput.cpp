@@ -6,7 +6,6 @@
 #include "platform/controls/Edit.h"
 
 #include "platform/controls/Forms.h"
-#include "platform/controls/Sound.h"
 
 namespace pickchar {
 
@@ -58,13 +57,8 @@ void TEdit::KeyDown(TWord& Key, TShiftState Shift) {
         case VK_DELETE:
             if (extend) {
                 CutToClipboard();
-            } else if (FReadOnly) {
-                MessageBeep(0);
-            } else if (SelLength() > 0) {
-                DeleteSelection();
-            } else if (FCaret < Text().size()) {
-                FAnchor = line.NextStop(FCaret);
-                DeleteSelection();
+            } else {
+                DeleteGrapheme(true);
             }
             break;
         case VK_INSERT:
@@ -110,14 +104,7 @@ void TEdit::TypedChars(const std::string& typed) {
             CutToClipboard();
             break;
         case Backspace:
-            if (FReadOnly) {
-                MessageBeep(0);
-            } else if (SelLength() > 0) {
-                DeleteSelection();
-            } else if (FCaret > 0) {
-                FAnchor = Line().PrevStop(FCaret);
-                DeleteSelection();
-            }
+            DeleteGrapheme(false);
             break;
         default:
             break;
