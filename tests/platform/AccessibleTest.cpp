@@ -279,18 +279,56 @@ TEST(AccessibleExtentsTest, ExtentsFarOutSaturate) {
     EXPECT_EQ(box->Accessible()->ScreenBounds(), Rect(Max, 60, Max, 77));
 }
 
+// Answered at once, run from the loop: the client's call has returned
+// before OnClick runs.
 TEST_F(AccessibleTreeTest, TheCheckBoxActionTogglesOnlyAnUsableBox) {
     TAccessible& box = *first->Accessible();
     ASSERT_EQ(box.ActionCount(), 1);
     EXPECT_EQ(box.ActionName(0), "toggle");
     EXPECT_TRUE(box.DoAction(0));
+    EXPECT_EQ(clicks, 0) << "toggled inside the client's call";
+    driver->ProcessMessages();
     EXPECT_TRUE(first->Checked());
     EXPECT_TRUE(box.States().Contains(TAccessibleState::asChecked));
     EXPECT_EQ(clicks, 1);
     first->SetEnabled(false);
     EXPECT_FALSE(box.DoAction(0));
+    // Disabled after the answer, before the loop ran it: not toggled.
+    first->SetEnabled(true);
+    EXPECT_TRUE(box.DoAction(0));
+    first->SetEnabled(false);
+    driver->ProcessMessages();
     EXPECT_TRUE(first->Checked());
     EXPECT_EQ(clicks, 1);
+}
+
+// A client's request runs the program's handlers, which may show a modal
+// form; they run from the loop, once the call is over, and a control freed
+// meanwhile is left alone.
+TEST_F(AccessibleTreeTest, AClientsRequestsRunFromTheLoopAfterTheirCall) {
+    std::vector<std::string> order;
+    first->SetOnClick([&](TObject*) {
+        order.push_back("OnClick");
+        TForm dialog(nullptr);
+        dialog.SetOnShow([&](TObject*) {
+            order.push_back("dialog shown");
+            dialog.SetModalResult(mrOk);
+        });
+        dialog.ShowModal();
+    });
+    second->SetOnEnter([&](TObject*) { order.push_back("OnEnter"); });
+    EXPECT_TRUE(first->Accessible()->DoAction(0));
+    EXPECT_TRUE(second->Accessible()->GrabFocus());
+    order.push_back("answered");
+    driver->ProcessMessages();
+    EXPECT_THAT(order, ElementsAre("answered", "OnClick", "dialog shown", "OnEnter"));
+    EXPECT_TRUE(second->Focused());
+
+    EXPECT_TRUE(first->Accessible()->DoAction(0));
+    delete first;
+    first = nullptr;
+    driver->ProcessMessages();
+    EXPECT_EQ(order.size(), 4U);
 }
 
 TEST_F(AccessibleTreeTest, FocusNoticesTellTheLossBeforeTheGain) {
