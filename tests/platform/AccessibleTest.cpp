@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,7 @@
 #include "platform/a11y/Accessibility.h"
 #include "platform/a11y/StatusProbe.h"
 #include "platform/controls/HeadlessDriver.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/platform/RecordingBridge.h"
 
 namespace pickchar {
@@ -440,6 +442,60 @@ TEST_F(AccessibleTreeTest, AKeyTheScreenReaderTakesGoesNoFurther) {
     // The next key is the form's again.
     driver->Key(VK_TAB);
     EXPECT_TRUE(second->Focused());
+}
+
+// An offer holds the program until the registry answers; one left
+// unanswered (the registry or the screen reader stalled, and the bridge
+// gave up) means the next keys go to the form unasked for a while, not
+// each held as long, and none of them is lost. Then one is offered again.
+TEST_F(AccessibleTreeTest, AfterAnUnansweredOfferKeysGoOnUnaskedForAWhile) {
+    using std::chrono::milliseconds;
+    TRecordingBridge bridge;
+    bool stalled = true;
+    bridge.Takes = [&](const TKeyStroke&) {
+        if (stalled) HeadlessBackend().AdvanceTime(milliseconds(500));  // the bridge's wait
+        return false;
+    };
+    int keyDowns = 0;
+    first->SetOnKeyDown([&](TObject*, TWord&, TShiftState) { ++keyDowns; });
+    driver->Key(VK_SPACE);
+    EXPECT_EQ(bridge.Keys.size(), 1U) << "the release was held as long as the press";
+    for (int i = 0; i < 4; ++i) driver->Key(VK_SPACE);
+    EXPECT_EQ(bridge.Keys.size(), 1U);
+    EXPECT_EQ(keyDowns, 5);
+    EXPECT_EQ(clicks, 5);
+    // The pause over, the registry is asked again, and keys are offered
+    // as before once it answers.
+    stalled = false;
+    HeadlessBackend().AdvanceTime(milliseconds(5000));
+    driver->Key(VK_SPACE);
+    driver->Key(VK_SPACE);
+    EXPECT_EQ(bridge.Keys.size(), 5U);
+    EXPECT_EQ(keyDowns, 7);
+    EXPECT_EQ(clicks, 7);
+}
+
+// A press the screen reader took, slowly: its release is dropped with it
+// though the offers pause.
+TEST_F(AccessibleTreeTest, ASlowlyTakenPressTakesItsReleaseAlong) {
+    TRecordingBridge bridge;
+    bridge.Takes = [&](const TKeyStroke& key) {
+        HeadlessBackend().AdvanceTime(std::chrono::milliseconds(500));
+        return key.Press;
+    };
+    int keyEvents = 0;
+    first->SetOnKeyDown([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
+    first->SetOnKeyUp([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
+    driver->Key(VK_SPACE);
+    EXPECT_EQ(keyEvents, 0);
+    EXPECT_FALSE(first->Checked());
+    EXPECT_EQ(bridge.Keys.size(), 1U);
+    // Once the pause is over, a prompt answer lets the keys through.
+    bridge.Takes = [](const TKeyStroke&) { return false; };
+    HeadlessBackend().AdvanceTime(std::chrono::milliseconds(5000));
+    driver->Key(VK_SPACE);
+    EXPECT_EQ(bridge.Keys.size(), 3U);
+    EXPECT_TRUE(first->Checked());
 }
 
 // While the screen reader is asked, clients' calls are served; one that
