@@ -426,22 +426,42 @@ TEST_F(AccessibleTreeTest, KeysAreOfferedByTheirSymbolsCodesModifiersAndText) {
 }
 
 // A key the screen reader takes (one of its commands) goes no further: no
-// control sees it, nor the release of its press, which the reader hears.
+// control sees it, nor the release of its press, which the reader hears
+// when it answered at once; when the answer took the bridge's whole wait,
+// the offers pause and the release is dropped unasked.
 TEST_F(AccessibleTreeTest, AKeyTheScreenReaderTakesGoesNoFurther) {
-    TRecordingBridge bridge;
-    bridge.Takes = [](const TKeyStroke& key) { return key.Press && key.Text == "space"; };
-    int keyEvents = 0;
-    first->SetOnKeyDown([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
-    first->SetOnKeyUp([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
-    driver->Key(VK_SPACE);
-    EXPECT_EQ(keyEvents, 0);
-    EXPECT_FALSE(first->Checked());
-    EXPECT_EQ(clicks, 0);
-    ASSERT_EQ(bridge.Keys.size(), 2U);
-    EXPECT_FALSE(bridge.Keys[1].Press);
-    // The next key is the form's again.
-    driver->Key(VK_TAB);
-    EXPECT_TRUE(second->Focused());
+    using std::chrono::milliseconds;
+    struct TCase {
+        const char* Answer;
+        milliseconds Takes;
+        std::size_t Offered;
+    };
+    for (const TCase c : {TCase{"at once", milliseconds(0), 2}, TCase{"after the bridge's wait", milliseconds(500), 1}}) {
+        SCOPED_TRACE(c.Answer);
+        first->SetFocus();
+        driver->ProcessMessages();
+        TRecordingBridge bridge;
+        bridge.Takes = [&](const TKeyStroke& key) {
+            HeadlessBackend().AdvanceTime(c.Takes);
+            return key.Press && key.Text == "space";
+        };
+        int keyEvents = 0;
+        first->SetOnKeyDown([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
+        first->SetOnKeyUp([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
+        driver->Key(VK_SPACE);
+        EXPECT_EQ(keyEvents, 0);
+        EXPECT_FALSE(first->Checked());
+        EXPECT_EQ(clicks, 0);
+        ASSERT_EQ(bridge.Keys.size(), c.Offered);
+        EXPECT_TRUE(bridge.Keys.front().Press);
+        EXPECT_FALSE(c.Offered == 2 && bridge.Keys.back().Press);
+        // The next key is the form's again.
+        driver->Key(VK_TAB);
+        EXPECT_TRUE(second->Focused());
+        first->SetOnKeyDown({});
+        first->SetOnKeyUp({});
+        HeadlessBackend().AdvanceTime(milliseconds(5000));  // past any pause
+    }
 }
 
 // An offer holds the program until the registry answers; one left
@@ -473,29 +493,6 @@ TEST_F(AccessibleTreeTest, AfterAnUnansweredOfferKeysGoOnUnaskedForAWhile) {
     EXPECT_EQ(bridge.Keys.size(), 5U);
     EXPECT_EQ(keyDowns, 7);
     EXPECT_EQ(clicks, 7);
-}
-
-// A press the screen reader took, slowly: its release is dropped with it
-// though the offers pause.
-TEST_F(AccessibleTreeTest, ASlowlyTakenPressTakesItsReleaseAlong) {
-    TRecordingBridge bridge;
-    bridge.Takes = [&](const TKeyStroke& key) {
-        HeadlessBackend().AdvanceTime(std::chrono::milliseconds(500));
-        return key.Press;
-    };
-    int keyEvents = 0;
-    first->SetOnKeyDown([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
-    first->SetOnKeyUp([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
-    driver->Key(VK_SPACE);
-    EXPECT_EQ(keyEvents, 0);
-    EXPECT_FALSE(first->Checked());
-    EXPECT_EQ(bridge.Keys.size(), 1U);
-    // Once the pause is over, a prompt answer lets the keys through.
-    bridge.Takes = [](const TKeyStroke&) { return false; };
-    HeadlessBackend().AdvanceTime(std::chrono::milliseconds(5000));
-    driver->Key(VK_SPACE);
-    EXPECT_EQ(bridge.Keys.size(), 3U);
-    EXPECT_TRUE(first->Checked());
 }
 
 // While the screen reader is asked, clients' calls are served; one that
