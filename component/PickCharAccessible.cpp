@@ -68,7 +68,9 @@ bool TPickCharListAccessible::SelectChild(int index) {
     const auto* item = dynamic_cast<TPickCharItemAccessible*>(Child(index));
     if (item == nullptr || !Operable(FBox)) return false;
     const TChar key = item->Key();
-    Application->SafeDispatch([&] { FBox.SetSelChar(key); });
+    Application->PostCall(&FBox, [this, key] {
+        if (Operable(FBox)) FBox.SetSelChar(key);
+    });
     return true;
 }
 
@@ -102,7 +104,9 @@ int TPickCharAccessible::ValueCount() const { return FList->ChildCount(); }
 // As the caption's accelerator does: focus, one step forward, one OnClick.
 bool TPickCharAccessible::DoAction(int index) {
     if (index != 0 || !Operable(FBox) || !FBox.CanFocus()) return false;
-    Application->SafeDispatch([&] { FBox.StepAsAccelerator(); });
+    Application->PostCall(&FBox, [this] {
+        if (Operable(FBox) && FBox.CanFocus()) FBox.StepAsAccelerator();
+    });
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,20 @@ struct TUnit {
     // The codes of the keys whose press assistive technology took: their
     // releases go with them.
     std::vector<std::uint16_t> TakenKeys;
+    // Until then keys go to the form without being offered: the registry
+    // (or the screen reader it asks) left an offer unanswered.
+    std::optional<std::chrono::milliseconds> OffersPausedUntil;
 };
+
+// An offer holds the whole program until it is answered. A screen reader
+// answers in milliseconds; the ATK-AT-SPI bridge gives up after half a
+// second (at-spi2-core 2.46) and the key goes to the form. An offer that
+// took this long went unanswered: the registry or the screen reader has
+// stalled, and asking again at every key would hold each press and each
+// release as long, a window frozen for as long as the stall lasts.
+constexpr std::chrono::milliseconds UnansweredOffer{400};
+// So keys go straight to the form for a while; then one is offered again.
+constexpr std::chrono::milliseconds OffersPause{5000};
 
 TUnit& Unit() {
     static TUnit unit;
@@ -135,6 +149,7 @@ void StopBridge() {
     unit.Module->Stop();
     unit.Module = nullptr;
     unit.TakenKeys.clear();
+    unit.OffersPausedUntil.reset();
 }
 
 // Loads and starts the bridge; true when it runs. A bridge that runs
@@ -245,7 +260,16 @@ bool AccessibilityTakesKey(const TNativeKey& native) {
     // control must not see the release of a key it never saw pressed.
     const bool releaseOfTaken = !key->Press && pressTaken != taken.end();
     if (releaseOfTaken) taken.erase(pressTaken);
+    std::optional<std::chrono::milliseconds>& paused = Unit().OffersPausedUntil;
+    const std::chrono::milliseconds asked = Backend().Now();
+    if (paused && asked < *paused) return releaseOfTaken;
     const bool took = bridge->OfferKey(*key);
+    const std::chrono::milliseconds answered = Backend().Now();
+    if (answered - asked >= UnansweredOffer) {
+        paused = answered + OffersPause;
+    } else {
+        paused.reset();
+    }
     if (took && key->Press && pressTaken == taken.end()) taken.push_back(key->Code);
     return took || releaseOfTaken;
 }

@@ -61,7 +61,10 @@ PICKCHAR_API TAccessibilityState AccessibilityState();
 // The form calls this with each key before it handles it: true when
 // assistive technology took the key (a screen reader's command; the release
 // of a press it took goes with it), and then the form drops it. Only a test
-// of a pointer while no bridge runs.
+// of a pointer while no bridge runs. An offer the registry leaves
+// unanswered (it, or the screen reader, has stalled) holds the program
+// until the bridge gives up, so for a few seconds after one the keys go to
+// the form unasked.
 PICKCHAR_API bool AccessibilityTakesKey(const TNativeKey& key);
 
 }  // namespace pickchar

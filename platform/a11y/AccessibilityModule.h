@@ -13,7 +13,7 @@
 namespace pickchar {
 
 struct PICKCHAR_API TAccessibilityModuleStart {
-    static constexpr int CurrentVersion = 2;
+    static constexpr int CurrentVersion = 3;
     int Version = CurrentVersion;
     TAccessible* Root = nullptr;       // the application
     std::string BusAddress;            // the accessibility bus; empty: the bridge looks for it

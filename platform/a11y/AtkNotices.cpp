@@ -53,9 +53,11 @@ void TAtkNotices::Flush() {
         const bool holdFocused = p.Object == focus;
         switch (p.Change) {
             case TAccessibleChange::acStates:
+                EmitAtkRoleChange(wrapper);
                 EmitAtkStateChanges(wrapper, holdFocused);
                 break;
             case TAccessibleChange::acName:
+                EmitAtkRoleChange(wrapper);
                 EmitAtkNameChange(wrapper);
                 break;
             case TAccessibleChange::acText:
@@ -91,6 +93,7 @@ void TAtkNotices::Flush() {
         }
     }
     for (TAccessible* object : carets) {
+        if (object == focus) continue;
         if (AtkObject* wrapper = FRegistry.ExistingWrapper(object)) EmitAtkCaretChange(wrapper);
     }
     if (focus == nullptr) return;
@@ -104,6 +107,11 @@ void TAtkNotices::Flush() {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     atk_focus_tracker_notify(wrapper);
     G_GNUC_END_IGNORE_DEPRECATIONS
+    // The caret and selection of an edit box that took the focus come after
+    // it: a reader reads the box with its selection ("Bob selected") when
+    // it hears the focus, and a selection told before it would be read on
+    // its own first, away from the box.
+    if (std::find(carets.begin(), carets.end(), focus) != carets.end()) EmitAtkCaretChange(wrapper);
 }
 
 void TAtkNotices::TellSelection(TAccessible& list, AtkObject* wrapper, const TAccessible* focus) {

@@ -21,8 +21,9 @@ constexpr std::array<AtkRole, AccessibleRoleCount> Roles = {
     ATK_ROLE_FILLER,        // arFiller
     ATK_ROLE_GROUPING,      // arGrouping
     ATK_ROLE_ALERT,         // arAlert
+    ATK_ROLE_DIALOG,        // arDialog
 };
-static_assert(static_cast<std::size_t>(TAccessibleRole::arAlert) + 1 == AccessibleRoleCount,
+static_assert(static_cast<std::size_t>(TAccessibleRole::arDialog) + 1 == AccessibleRoleCount,
               "every role has a row in the table");
 
 constexpr std::array<TAtkStatePair, AccessibleStateCount> States = {{

@@ -344,25 +344,61 @@ gboolean RemoveSelection(AtkText* text, gint index) {
     });
 }
 
-// The whole text is one line, one sentence and the unit for every
-// granularity coarser than a character.
+// The characters [start, end) of `s` with their bounds handed out, or
+// nothing (-1, -1) for an offset outside the text.
+gchar* Span(const std::string& s, glong start, glong end, gint* startOut, gint* endOut) {
+    if (startOut != nullptr) *startOut = start < 0 ? -1 : static_cast<gint>(start);
+    if (endOut != nullptr) *endOut = start < 0 ? -1 : static_cast<gint>(end);
+    return start < 0 ? nullptr : g_utf8_substring(s.c_str(), start, end);
+}
+
+// The whole text is one line and one sentence; a word is the object's own
+// (the word with the blanks after it), or else the whole text too. At the
+// end of the text there is no character and no word, but the line.
+gchar* TextAround(gpointer object, gint offset, bool character, bool word, gint* start, gint* end) {
+    TAccessible* core = CoreOf(object);
+    const std::string s = core != nullptr ? core->Text() : std::string();
+    const glong count = CharCount(s);
+    if (offset < 0 || offset > count) return Span(s, -1, -1, start, end);
+    if (character) return Span(s, offset, std::min<glong>(offset + 1, count), start, end);
+    if (word && offset == count) return Span(s, count, count, start, end);
+    int from = 0;
+    int to = 0;
+    if (word && core->TextWordAt(offset, from, to)) {
+        from = std::clamp<int>(from, 0, offset);
+        to = std::clamp<int>(to, offset, static_cast<int>(count));
+        return Span(s, from, to, start, end);
+    }
+    return Span(s, 0, count, start, end);
+}
+
 gchar* GetStringAtOffset(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end) {
-    const std::string s = CoreText(text);
-    const auto count = static_cast<gint>(CharCount(s));
-    if (offset < 0 || offset > count) {
-        if (start != nullptr) *start = -1;
-        if (end != nullptr) *end = -1;
-        return nullptr;
-    }
-    gint from = 0;
-    gint to = count;
-    if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
-        from = std::min(offset, count);
-        to = std::min(offset + 1, count);
-    }
-    if (start != nullptr) *start = from;
-    if (end != nullptr) *end = to;
-    return g_utf8_substring(s.c_str(), from, to);
+    return TextAround(text, offset, granularity == ATK_TEXT_GRANULARITY_CHAR, granularity == ATK_TEXT_GRANULARITY_WORD,
+                      start, end);
+}
+
+// The older call, which screen readers still use (Orca 43 reads the
+// character, word or line at the caret with it).
+gchar* GetTextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end) {
+    const bool word = boundary == ATK_TEXT_BOUNDARY_WORD_START || boundary == ATK_TEXT_BOUNDARY_WORD_END;
+    return TextAround(text, offset, boundary == ATK_TEXT_BOUNDARY_CHAR, word, start, end);
+}
+
+// The text is one run without attributes of its own. Readers split a line
+// into the runs to read each in its language, so a run must cover it.
+AtkAttributeSet* GetRunAttributes(AtkText* text, gint offset, gint* start, gint* end) {
+    const auto count = static_cast<gint>(CharCount(CoreText(text)));
+    const bool inside = offset >= 0 && offset < count;
+    if (start != nullptr) *start = inside ? 0 : -1;
+    if (end != nullptr) *end = inside ? count : -1;
+    return nullptr;
+}
+
+// No character has a place of its own: every range is the empty rectangle,
+// whatever its length (ATK's default measures each offset up to the end
+// of the range, which a client could set to two thousand million).
+void GetRangeExtents(AtkText*, gint, gint, AtkCoordType, AtkTextRectangle* rect) {
+    if (rect != nullptr) *rect = AtkTextRectangle{0, 0, 0, 0};
 }
 
 void InitText(gpointer iface, gpointer) {
@@ -373,6 +409,9 @@ void InitText(gpointer iface, gpointer) {
     t->get_caret_offset = GetCaretOffset;
     t->set_caret_offset = SetCaretOffset;
     t->get_string_at_offset = GetStringAtOffset;
+    t->get_text_at_offset = GetTextAtOffset;
+    t->get_run_attributes = GetRunAttributes;
+    t->get_range_extents = GetRangeExtents;
     t->get_n_selections = GetSelectionCount;
     t->get_selection = GetSelection;
     t->set_selection = SetSelection;
@@ -559,6 +598,16 @@ void EmitAtkFocusGained(AtkObject* wrapper) {
     atk_object_notify_state_change(wrapper, ATK_STATE_FOCUSED, TRUE);
 }
 
+void EmitAtkRoleChange(AtkObject* wrapper) {
+    TWrapperData* data = AttachedDataOf(wrapper);
+    if (data == nullptr) return;
+    const TAccessibleRole now = data->Core->Role();
+    if (now == data->Role) return;
+    data->Role = now;
+    wrapper->role = AtkRoleOf(now);
+    g_object_notify(G_OBJECT(wrapper), "accessible-role");
+}
+
 void EmitAtkNameChange(AtkObject* wrapper) {
     TWrapperData* data = AttachedDataOf(wrapper);
     if (data == nullptr) return;
@@ -650,10 +699,17 @@ void EmitAtkChildStateChanges(AtkObject* wrapper) {
 
 // A client's range goes from the ATK-AT-SPI bridge to ATK as it came, and
 // ATK prints a critical warning for each one that is empty or starts before
-// the text: a client could fill standard error without end. The bridge's
-// library finds this definition before ATK's, as the module that needs it
-// is loaded first (and on its own, RTLD_LOCAL); it checks the range,
-// answers an empty rectangle for a bad one, and does ATK's work for the rest.
+// the text (and aborts under G_DEBUG=fatal-criticals): a client could fill
+// standard error without end. The check must come before ATK's, and the
+// bridge calls ATK's function itself, so this definition stands in for it:
+// the bridge's library takes the first definition in its lookup scope, the
+// program's global libraries and then this module's group, module first.
+// That holds as the layer loads the module (RTLD_LOCAL, from a program that
+// does not link ATK); in a program that already has ATK or the ATK-AT-SPI
+// bridge among its global libraries (one that also links GTK), ATK's own
+// function is the one called, and a bad range costs a warning again, no
+// more. It checks the range, answers an empty rectangle for a bad one, and
+// otherwise does what ATK's does.
 extern "C" __attribute__((visibility("default"))) void atk_text_get_range_extents(AtkText* text, gint start_offset,
                                                                                   gint end_offset, AtkCoordType coords,
                                                                                   AtkTextRectangle* rect) {

@@ -38,6 +38,9 @@ void EmitAtkStateChanges(AtkObject* wrapper, bool holdFocused = false);
 // when it was last reported so (a window that got the focus back, a wrapper
 // made just now), as screen readers follow the focus by that state.
 void EmitAtkFocusGained(AtkObject* wrapper);
+// The role follows the object's state (a form shown modally is a dialog,
+// a panel with a caption a panel).
+void EmitAtkRoleChange(AtkObject* wrapper);
 void EmitAtkNameChange(AtkObject* wrapper);
 void EmitAtkTextChange(AtkObject* wrapper);
 // The caret moved or the text's selection changed.

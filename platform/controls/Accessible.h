@@ -35,8 +35,9 @@ enum class TAccessibleRole : std::uint8_t {
     arFiller,       // a container without a name of its own
     arGrouping,     // a frame round related controls, named by its caption
     arAlert,        // a message window that asks the user something
+    arDialog,       // a form shown modally, which the user answers before going on
 };
-constexpr std::size_t AccessibleRoleCount = 14;
+constexpr std::size_t AccessibleRoleCount = 15;
 
 enum class TAccessibleState : std::uint8_t {
     asEnabled,     // can be used; also read as "sensitive"
@@ -109,7 +110,10 @@ public:
 
     // On the screen, in pixels; empty while not showing.
     virtual TRect ScreenBounds() const { return {}; }
-    // Asks for the keyboard focus; false where it cannot be taken.
+    // Asks for the keyboard focus; false where it cannot be taken. GrabFocus,
+    // DoAction and SelectChild answer at once and act once the loop next
+    // runs: what they set off runs the program's handlers, which must not
+    // run inside the bridge's handling of a client's call.
     virtual bool GrabFocus() { return false; }
 
     // The text shown (a label's caption, a pick box's description).
@@ -121,19 +125,25 @@ public:
     virtual bool SetCaretOffset(int /*offset*/) { return false; }
     virtual bool TextSelection(int& /*start*/, int& /*end*/) const { return false; }
     virtual bool SetTextSelection(int /*start*/, int /*end*/) { return false; }
+    // With afText: the word that character `offset` (0 to the text's
+    // length) lies in or follows, with the blanks after it, as [start, end):
+    // what a reader says after a move by words, where the object's own word
+    // stops are. False where the text has none: it reads as one word.
+    virtual bool TextWordAt(int /*offset*/, int& /*start*/, int& /*end*/) const { return false; }
     // With afValue: the text's position among ValueCount choices, or -1.
     virtual int ValueIndex() const { return -1; }
     virtual int ValueCount() const { return 0; }
 
-    // With afAction. DoAction answers whether the action ran; a disabled
-    // object runs none.
+    // With afAction. DoAction answers whether the action will run; a
+    // disabled object runs none.
     virtual int ActionCount() const { return 0; }
     virtual std::string ActionName(int /*index*/) const { return {}; }
     virtual bool DoAction(int /*index*/) { return false; }
     // The key that runs the first action, as "<Alt>p"; empty when none.
     virtual std::string KeyBinding() const { return {}; }
 
-    // With afSelection: one child at most is selected.
+    // With afSelection: one child at most is selected; SelectChild answers
+    // whether it will be.
     virtual int SelectedChild() const { return -1; }
     virtual bool SelectChild(int /*index*/) { return false; }
 };

@@ -109,7 +109,11 @@ void TApplication::PostMessage(TControl* target, std::uint32_t msg, std::int64_t
 }
 
 void TApplication::PostMessage(TControl* target, const TMessage& message) {
-    FPosted.push_back(TPosted{target, message});
+    FPosted.push_back(TPosted{target, message, {}});
+}
+
+void TApplication::PostCall(TControl* target, std::function<void()> call) {
+    FPosted.push_back(TPosted{target, TMessage{}, std::move(call)});
 }
 
 void TApplication::QueueInput(TInputEvent event) { FInput.push_back(std::move(event)); }
@@ -146,7 +150,9 @@ bool TApplication::ProcessOne() {
         // A message for a control that has gone is dropped. A released form
         // is freed here, where no handler of it runs any more.
         if (TControl* target = posted.Target) {
-            if (posted.Message.Msg == CM_RELEASE) {
+            if (posted.Call) {
+                SafeDispatch(posted.Call);
+            } else if (posted.Message.Msg == CM_RELEASE) {
                 SafeDispatch([target] { delete target; });
             } else {
                 SafeDispatch([&] { target->WndProc(posted.Message); });

@@ -69,6 +69,11 @@ public:
     // Posts a message to a control; it runs after the current message.
     void PostMessage(TControl* target, std::uint32_t msg, std::int64_t wparam = 0, std::int64_t lparam = 0);
     void PostMessage(TControl* target, const TMessage& message);
+    // Runs `call` after the current message, as a posted message runs,
+    // unless `target` has gone by then: what a request from outside the
+    // loop sets off (a screen reader's action, answered on the bus while
+    // the bus's dispatch still runs), which may show a modal form.
+    void PostCall(TControl* target, std::function<void()> call);
     // Queues an input event from a native window.
     void QueueInput(TInputEvent event);
 
@@ -99,6 +104,7 @@ private:
     struct TPosted {
         TControlRef<TControl> Target;
         TMessage Message;
+        std::function<void()> Call;  // run instead of the message when set
     };
     bool ProcessOne();
     // One message, else the painting; whether the loop is idle then

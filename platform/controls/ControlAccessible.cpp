@@ -99,20 +99,24 @@ TRect TControlAccessible::ScreenBounds() const {
     return ScreenRectOf(FControl);
 }
 
+// Taken after the answer: the control's OnEnter and its old one's OnExit
+// may show a modal form.
 bool TControlAccessible::GrabFocus() {
     auto* w = dynamic_cast<TWinControl*>(&FControl);
     if (w == nullptr || !w->CanFocus()) return false;
-    bool done = false;
-    Application->SafeDispatch([&] {
-        w->SetFocus();
-        done = true;
+    Application->PostCall(w, [w] {
+        if (w->CanFocus()) w->SetFocus();
     });
-    return done;
+    return true;
 }
 
 // --- TFormAccessible -----------------------------------------------------------------
 
 TFormAccessible::TFormAccessible(TCustomForm& form) : TControlAccessible(form), FForm(form) {}
+
+TAccessibleRole TFormAccessible::Role() const {
+    return FForm.Modal() ? TAccessibleRole::arDialog : TAccessibleRole::arFrame;
+}
 
 // A title bar shows the caption as it is.
 std::string TFormAccessible::Name() const { return FForm.Caption(); }
@@ -176,7 +180,9 @@ TAccessibleStates TCheckBoxAccessible::States() const {
 
 bool TCheckBoxAccessible::DoAction(int index) {
     if (index != 0 || !Operable(FBox)) return false;
-    Application->SafeDispatch([&] { FBox.Toggle(); });
+    Application->PostCall(&FBox, [this] {
+        if (Operable(FBox)) FBox.Toggle();
+    });
     return true;
 }
 
@@ -194,7 +200,9 @@ TAccessibleStates TButtonAccessible::States() const {
 
 bool TButtonAccessible::DoAction(int index) {
     if (index != 0 || !Operable(FButton)) return false;
-    Application->SafeDispatch([&] { FButton.Click(); });
+    Application->PostCall(&FButton, [this] {
+        if (Operable(FButton)) FButton.Click();
+    });
     return true;
 }
 

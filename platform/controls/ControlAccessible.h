@@ -29,7 +29,12 @@ class TGroupBox;
 PICKCHAR_API TRect ScreenRectOf(const TControl& control);
 
 // Enabled with every parent, and showing: what a control needs before it
-// runs an action or takes a selection for assistive technology.
+// runs an action or takes a selection for assistive technology. Such a
+// request is answered at once and carried out after it, from the loop
+// (TApplication::PostCall), if the control is still operable then: what
+// it runs (an OnClick that shows a modal form) must not run inside the
+// bridge's handling of the bus, which would stop serving the bus until
+// the form closed.
 PICKCHAR_API bool Operable(const TControl& control);
 
 // A control: its caption without '&' as the name, its states from Enabled,
@@ -57,13 +62,13 @@ private:
     TControl& FControl;
 };
 
-// A form: a frame named by its caption, active while its window holds the
-// focus.
+// A form: a frame named by its caption, or a dialog while ShowModal shows
+// it; active while its window holds the focus.
 class PICKCHAR_API TFormAccessible : public TControlAccessible {
 public:
     explicit TFormAccessible(TCustomForm& form);
 
-    TAccessibleRole Role() const override { return TAccessibleRole::arFrame; }
+    TAccessibleRole Role() const override;
     std::string Name() const override;
     TAccessibleStates States() const override;
     TAccessibleFacets Facets() const override { return {TAccessibleFacet::afWindow}; }

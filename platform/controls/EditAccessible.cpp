@@ -87,4 +87,15 @@ bool TEditAccessible::SetTextSelection(int start, int end) {
     return true;
 }
 
+bool TEditAccessible::TextWordAt(int offset, int& start, int& end) const {
+    const std::string& text = FEdit.Text();
+    const TEditLine& line = FEdit.Line();
+    const std::size_t at = ByteOfChar(text, offset);
+    // The last word start before the stop after `at`: `at` itself when a
+    // word starts there.
+    start = CharsBefore(text, line.PrevWordStart(line.NextStop(at)));
+    end = CharsBefore(text, line.NextWordStart(at));
+    return true;
+}
+
 }  // namespace pickchar

@@ -27,6 +27,8 @@ public:
     bool SetCaretOffset(int offset) override;
     bool TextSelection(int& start, int& end) const override;
     bool SetTextSelection(int start, int end) override;
+    // The box's own word stops, where Ctrl with the arrows moves.
+    bool TextWordAt(int offset, int& start, int& end) const override;
 
 private:
     TEdit& FEdit;

@@ -13,21 +13,31 @@ namespace {
 
 const char* const SCannotShowModal = "Cannot make a visible window modal";
 
+// The form the last modal loop to end gave the focus back to; compared
+// with the application's forms only, never followed on its own.
+const TCustomForm* FocusGivenBack = nullptr;
+
 // The program's other shown forms, disabled while a modal form runs, and
 // the one that was active: enabled again, and the focus given back, however
-// the loop ends; those that have gone meanwhile are left alone.
+// the loop ends; those that have gone meanwhile are left alone. A modal
+// form shown as soon as another has ended (a question after a dialog) may
+// find the ended one still active, hidden, and the form it gave the focus
+// back to not active yet: that form is the one to give it back to.
 class TDisabledForms {
 public:
     explicit TDisabledForms(const TCustomForm& modal) {
+        TCustomForm* givenBack = nullptr;
         for (int i = 0; i < Application->FormCount(); ++i) {
             TCustomForm* form = Application->Forms(i);
             if (form == &modal) continue;
-            if (form->Active()) FActive = form;
+            if (form->Active() && form->Visible()) FActive = form;
+            if (form == FocusGivenBack && form->Visible()) givenBack = form;
             if (form->Visible() && form->Enabled()) {
                 form->SetEnabled(false);
                 FForms.emplace_back(form);
             }
         }
+        if (FActive == nullptr) FActive = givenBack;
     }
     ~TDisabledForms() {
         Application->SafeDispatch([this] {
@@ -39,6 +49,7 @@ public:
             // been handled yet.
             if (FActive != nullptr && FActive->Visible() && FActive->Enabled() && FActive->NativeWindow() != nullptr) {
                 FActive->NativeWindow()->RequestFocus();
+                FocusGivenBack = FActive;
             }
         });
     }

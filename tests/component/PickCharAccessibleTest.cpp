@@ -88,6 +88,7 @@ TEST_F(PickCharAccessibleTest, TheActionStepsAsAClickWithOneOnClick) {
     ASSERT_EQ(Combo().ActionCount(), 1);
     EXPECT_EQ(Combo().ActionName(0), "click");
     EXPECT_TRUE(Combo().DoAction(0));
+    Driver->ProcessMessages();  // run by the loop, after the client's call
     EXPECT_EQ(Box->SelChar(), '1');
     EXPECT_EQ(Clicks.Count, 1);
     EXPECT_FALSE(Combo().DoAction(1));
@@ -97,6 +98,7 @@ TEST_F(PickCharAccessibleTest, TheActionStepsAsAClickWithOneOnClick) {
 
 TEST_F(PickCharAccessibleTest, SelectingAnItemSelectsItsCharacterWithOneOnClick) {
     EXPECT_TRUE(List().SelectChild(3));
+    Driver->ProcessMessages();
     EXPECT_EQ(Box->SelChar(), 'Y');
     EXPECT_EQ(Clicks.Count, 1);
     for (const int index : {-1, 4, 99}) EXPECT_FALSE(List().SelectChild(index)) << index;

@@ -21,6 +21,16 @@
       holds the controls of the a11y_defunct probe, has it free them by
       writing "free" to CONTROL (its standard input), and checks that they
       answer as defunct while the program goes on
+  a11y_client.py dialog STALL_LOG
+      runs the a11y_settings probe's Settings... button as a client: its
+      dialog is found and answers, keys typed into its edit box arrive; a
+      text's ranges as long as a client may ask are answered at once; then,
+      while the client of a11y_client.py stall (logging to STALL_LOG)
+      holds every key it hears, keys typed all arrive and the stalled
+      client hears the first of them only
+  a11y_client.py stall LOG SECONDS
+      a client that listens for keys as a screen reader does and holds each
+      press for SECONDS before it answers; writes "heard KEY" to LOG for each
 
 Every wait has a deadline; a failure names the step and what was seen.
 Debian's python3 is needed: python3-pyatspi lives there.
@@ -374,6 +384,77 @@ def wayland(reports):
     print("PASS: on Wayland the tree is there, its extents relative to the window, and actions run")
 
 
+def dialog(stall_log):
+    """The probe's window has the focus; keys go to the focused window."""
+    global pyatspi
+    import pyatspi as module
+    pyatspi = module
+    app = find_application("a11y_settings")
+    main_form = app.getChildAtIndex(0)
+    button = main_form.getChildAtIndex(0)
+    step = "the Settings... button's action"
+    expect(step, (button.getRoleName(), button.name), ("push button", "Settings..."))
+    if not button.queryAction().doAction(0):
+        fail(step, "the action did not run")
+    # Its OnClick shows the dialog modally: the program must go on serving
+    # clients while the dialog is open, and take keys.
+    step = "the dialog the action opened"
+    wait_for(step, lambda: app.childCount == 2)
+    dialog_form = app.getChildAtIndex(1)
+    expect(step, (dialog_form.getRoleName(), dialog_form.name), ("dialog", "Settings"))
+    edit = dialog_form.getChildAtIndex(0)
+    expect(step + ": its edit box", (edit.getRoleName(), edit.name), ("text", "Name:"))
+    wait_for(step + ": the edit box has the focus", lambda: "focused" in states(edit))
+    step = "keys into the dialog's edit box"
+    xdotool("type", "--delay", "50", "Ann")
+    wait_for(step, lambda: text_of(edit) == "Ann")
+    expect(step + ": the character at the caret's left", edit.queryText().getTextAtOffset(2, 0), ("n", 2, 3))
+    step = "ranges as long as a client may ask"
+    for obj in (edit, dialog_form.getChildAtIndex(2)):
+        box = tuple(obj.queryText().getRangeExtents(0, 2 ** 31 - 1, pyatspi.DESKTOP_COORDS))
+        expect(f"{step}: {obj.name}", box, (0, 0, 0, 0))
+    expect(step + ": the program still answers", text_of(edit), "Ann")
+
+    step = "a client that holds every key"
+    open(stall_log, "w", encoding="utf-8").close()
+    stalled = subprocess.Popen([sys.executable, __file__, "stall", stall_log, "2"])
+    try:
+        deadline = time.monotonic() + 10
+        while "listening" not in open(stall_log, encoding="utf-8").read():
+            if time.monotonic() > deadline:
+                fail(step, "the stalling client did not start")
+            time.sleep(0.05)
+        xdotool("type", "--delay", "50", "bcdefg")
+        wait_for(step + ": every key arrives", lambda: text_of(edit) == "Annbcdefg", seconds=20)
+        # Time for the held client to take a second key, had one been offered.
+        time.sleep(2.5)
+        heard = [line for line in open(stall_log, encoding="utf-8").read().splitlines() if line.startswith("heard ")]
+        expect(step + ": the keys the stalled client heard", heard, ["heard b"])
+    finally:
+        stalled.kill()
+        stalled.wait()
+    print("PASS: an action's modal dialog, keys while it is open, long ranges and a stalled client")
+
+
+def stall(log, seconds):
+    global pyatspi
+    import pyatspi as module
+    pyatspi = module
+    out = open(log, "w", encoding="utf-8", buffering=1)
+
+    def hold(event):
+        if event.type == pyatspi.KEY_PRESSED_EVENT:
+            out.write(f"heard {event.event_string}\n")
+            time.sleep(seconds)
+        return False
+
+    pyatspi.Registry.registerKeystrokeListener(
+        hold, mask=pyatspi.allModifiers(), kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
+        synchronous=True, preemptive=True)
+    out.write("listening\n")
+    pyatspi.Registry.start()
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "offcheck":
         offcheck(sys.argv[2], int(sys.argv[3]))
@@ -383,6 +464,10 @@ def main():
         defunct(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "wayland":
         wayland(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "dialog":
+        dialog(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "stall":
+        stall(sys.argv[2], float(sys.argv[3]))
     elif len(sys.argv) == 4 and sys.argv[1] == "session":
         session(sys.argv[2], sys.argv[3])
     else:

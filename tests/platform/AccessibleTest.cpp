@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,7 @@
 #include "platform/a11y/Accessibility.h"
 #include "platform/a11y/StatusProbe.h"
 #include "platform/controls/HeadlessDriver.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/platform/RecordingBridge.h"
 
 namespace pickchar {
@@ -279,18 +281,56 @@ TEST(AccessibleExtentsTest, ExtentsFarOutSaturate) {
     EXPECT_EQ(box->Accessible()->ScreenBounds(), Rect(Max, 60, Max, 77));
 }
 
+// Answered at once, run from the loop: the client's call has returned
+// before OnClick runs.
 TEST_F(AccessibleTreeTest, TheCheckBoxActionTogglesOnlyAnUsableBox) {
     TAccessible& box = *first->Accessible();
     ASSERT_EQ(box.ActionCount(), 1);
     EXPECT_EQ(box.ActionName(0), "toggle");
     EXPECT_TRUE(box.DoAction(0));
+    EXPECT_EQ(clicks, 0) << "toggled inside the client's call";
+    driver->ProcessMessages();
     EXPECT_TRUE(first->Checked());
     EXPECT_TRUE(box.States().Contains(TAccessibleState::asChecked));
     EXPECT_EQ(clicks, 1);
     first->SetEnabled(false);
     EXPECT_FALSE(box.DoAction(0));
+    // Disabled after the answer, before the loop ran it: not toggled.
+    first->SetEnabled(true);
+    EXPECT_TRUE(box.DoAction(0));
+    first->SetEnabled(false);
+    driver->ProcessMessages();
     EXPECT_TRUE(first->Checked());
     EXPECT_EQ(clicks, 1);
+}
+
+// A client's request runs the program's handlers, which may show a modal
+// form; they run from the loop, once the call is over, and a control freed
+// meanwhile is left alone.
+TEST_F(AccessibleTreeTest, AClientsRequestsRunFromTheLoopAfterTheirCall) {
+    std::vector<std::string> order;
+    first->SetOnClick([&](TObject*) {
+        order.push_back("OnClick");
+        TForm dialog(nullptr);
+        dialog.SetOnShow([&](TObject*) {
+            order.push_back("dialog shown");
+            dialog.SetModalResult(mrOk);
+        });
+        dialog.ShowModal();
+    });
+    second->SetOnEnter([&](TObject*) { order.push_back("OnEnter"); });
+    EXPECT_TRUE(first->Accessible()->DoAction(0));
+    EXPECT_TRUE(second->Accessible()->GrabFocus());
+    order.push_back("answered");
+    driver->ProcessMessages();
+    EXPECT_THAT(order, ElementsAre("answered", "OnClick", "dialog shown", "OnEnter"));
+    EXPECT_TRUE(second->Focused());
+
+    EXPECT_TRUE(first->Accessible()->DoAction(0));
+    delete first;
+    first = nullptr;
+    driver->ProcessMessages();
+    EXPECT_EQ(order.size(), 4U);
 }
 
 TEST_F(AccessibleTreeTest, FocusNoticesTellTheLossBeforeTheGain) {
@@ -386,22 +426,73 @@ TEST_F(AccessibleTreeTest, KeysAreOfferedByTheirSymbolsCodesModifiersAndText) {
 }
 
 // A key the screen reader takes (one of its commands) goes no further: no
-// control sees it, nor the release of its press, which the reader hears.
+// control sees it, nor the release of its press, which the reader hears
+// when it answered at once; when the answer took the bridge's whole wait,
+// the offers pause and the release is dropped unasked.
 TEST_F(AccessibleTreeTest, AKeyTheScreenReaderTakesGoesNoFurther) {
+    using std::chrono::milliseconds;
+    struct TCase {
+        const char* Answer;
+        milliseconds Takes;
+        std::size_t Offered;
+    };
+    for (const TCase c : {TCase{"at once", milliseconds(0), 2}, TCase{"after the bridge's wait", milliseconds(500), 1}}) {
+        SCOPED_TRACE(c.Answer);
+        first->SetFocus();
+        driver->ProcessMessages();
+        TRecordingBridge bridge;
+        bridge.Takes = [&](const TKeyStroke& key) {
+            HeadlessBackend().AdvanceTime(c.Takes);
+            return key.Press && key.Text == "space";
+        };
+        int keyEvents = 0;
+        first->SetOnKeyDown([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
+        first->SetOnKeyUp([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
+        driver->Key(VK_SPACE);
+        EXPECT_EQ(keyEvents, 0);
+        EXPECT_FALSE(first->Checked());
+        EXPECT_EQ(clicks, 0);
+        ASSERT_EQ(bridge.Keys.size(), c.Offered);
+        EXPECT_TRUE(bridge.Keys.front().Press);
+        EXPECT_FALSE(c.Offered == 2 && bridge.Keys.back().Press);
+        // The next key is the form's again.
+        driver->Key(VK_TAB);
+        EXPECT_TRUE(second->Focused());
+        first->SetOnKeyDown({});
+        first->SetOnKeyUp({});
+        HeadlessBackend().AdvanceTime(milliseconds(5000));  // past any pause
+    }
+}
+
+// An offer holds the program until the registry answers; one left
+// unanswered (the registry or the screen reader stalled, and the bridge
+// gave up) means the next keys go to the form unasked for a while, not
+// each held as long, and none of them is lost. Then one is offered again.
+TEST_F(AccessibleTreeTest, AfterAnUnansweredOfferKeysGoOnUnaskedForAWhile) {
+    using std::chrono::milliseconds;
     TRecordingBridge bridge;
-    bridge.Takes = [](const TKeyStroke& key) { return key.Press && key.Text == "space"; };
-    int keyEvents = 0;
-    first->SetOnKeyDown([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
-    first->SetOnKeyUp([&](TObject*, TWord&, TShiftState) { ++keyEvents; });
+    bool stalled = true;
+    bridge.Takes = [&](const TKeyStroke&) {
+        if (stalled) HeadlessBackend().AdvanceTime(milliseconds(500));  // the bridge's wait
+        return false;
+    };
+    int keyDowns = 0;
+    first->SetOnKeyDown([&](TObject*, TWord&, TShiftState) { ++keyDowns; });
     driver->Key(VK_SPACE);
-    EXPECT_EQ(keyEvents, 0);
-    EXPECT_FALSE(first->Checked());
-    EXPECT_EQ(clicks, 0);
-    ASSERT_EQ(bridge.Keys.size(), 2U);
-    EXPECT_FALSE(bridge.Keys[1].Press);
-    // The next key is the form's again.
-    driver->Key(VK_TAB);
-    EXPECT_TRUE(second->Focused());
+    EXPECT_EQ(bridge.Keys.size(), 1U) << "the release was held as long as the press";
+    for (int i = 0; i < 4; ++i) driver->Key(VK_SPACE);
+    EXPECT_EQ(bridge.Keys.size(), 1U);
+    EXPECT_EQ(keyDowns, 5);
+    EXPECT_EQ(clicks, 5);
+    // The pause over, the registry is asked again, and keys are offered
+    // as before once it answers.
+    stalled = false;
+    HeadlessBackend().AdvanceTime(milliseconds(5000));
+    driver->Key(VK_SPACE);
+    driver->Key(VK_SPACE);
+    EXPECT_EQ(bridge.Keys.size(), 5U);
+    EXPECT_EQ(keyDowns, 7);
+    EXPECT_EQ(clicks, 7);
 }
 
 // While the screen reader is asked, clients' calls are served; one that

@@ -281,6 +281,106 @@ TEST_F(AtkNoticesTest, AnEditBoxTellsWhatChangedWhereAndTheCaret) {
     for (const TCase& c : cases) EXPECT_THAT(After(c.Do), ElementsAreArray(c.Heard)) << c.Action;
 }
 
+// An edit box that takes the focus with its text selected: the box first,
+// then the selection, which a reader reads with it ("Name: text. Bob
+// selected."); told before the focus it would be read on its own.
+TEST_F(AtkNoticesTest, AnEditBoxTakingTheFocusTellsItsSelectionAfterIt) {
+    auto* label = Add(new TLabel(&Form), "&Name:", 120);
+    auto* edit = Add(new TEdit(&Form), "", 140);
+    label->SetFocusControl(edit);
+    edit->SetText("Bob");
+    Bridge.Read(Form.Accessible());
+    Driver.ProcessMessages();
+    Bridge.Notices.Flush();
+    EXPECT_THAT(After([this] { Driver.Key('N', {ssAlt}); }),
+                ElementsAreArray({"focused off PickChar1", "focused on Name:", "focus Name:",
+                                  "text-selection-changed Name:", "text-caret-moved Name: 3"}));
+}
+
+// A form is a dialog while ShowModal shows it, as a reader must say it
+// ("Settings dialog"); a client that knew it before hears the change.
+TEST_F(AtkNoticesTest, AFormShownModallyIsADialog) {
+    TForm dialog(nullptr);
+    dialog.SetCaption("Settings");
+    AtkObject* wrapper = Bridge.WrapperFor(dialog.Accessible());
+    EXPECT_EQ(atk_object_get_role(wrapper), ATK_ROLE_FRAME);
+    std::vector<std::string> heard;
+    dialog.SetOnShow([&](TObject*) {
+        Bridge.Notices.Flush();
+        heard = std::exchange(Heard, {});
+        EXPECT_EQ(atk_object_get_role(wrapper), ATK_ROLE_DIALOG);
+        dialog.SetModalResult(mrOk);
+    });
+    Heard.clear();
+    dialog.ShowModal();
+    EXPECT_THAT(heard, ::testing::Contains("accessible-role Settings"));
+    Bridge.Notices.Flush();
+    EXPECT_EQ(atk_object_get_role(wrapper), ATK_ROLE_FRAME);
+}
+
+// What a screen reader reads of a text at an offset: the character, the
+// word (the box's own, with the blanks after it) and the line, through
+// both of ATK's calls; nothing outside the text; one run of attributes
+// over all of it, which readers split a line into; ranges answered at
+// once, however long.
+TEST_F(AtkNoticesTest, ATextIsReadByCharacterWordAndLine) {
+    auto* edit = Add(new TEdit(&Form), "", 140);
+    edit->SetText("ab \xE6\x97\xA5\xE6\x9C\xAC cd");  // "ab 日本 cd"
+    AtkText* text = ATK_TEXT(Bridge.WrapperFor(edit->Accessible()));
+    struct TCase {
+        gint Offset;
+        AtkTextBoundary Boundary;
+        const char* Text;  // null: nothing
+        gint Start, End;
+    };
+    const TCase cases[] = {
+        {0, ATK_TEXT_BOUNDARY_CHAR, "a", 0, 1},
+        {3, ATK_TEXT_BOUNDARY_CHAR, "\xE6\x97\xA5", 3, 4},
+        {8, ATK_TEXT_BOUNDARY_CHAR, "", 8, 8},
+        {0, ATK_TEXT_BOUNDARY_WORD_START, "ab ", 0, 3},
+        {1, ATK_TEXT_BOUNDARY_WORD_START, "ab ", 0, 3},
+        {2, ATK_TEXT_BOUNDARY_WORD_START, "ab ", 0, 3},
+        {7, ATK_TEXT_BOUNDARY_WORD_START, "cd", 6, 8},
+        {8, ATK_TEXT_BOUNDARY_WORD_START, "", 8, 8},
+        {4, ATK_TEXT_BOUNDARY_LINE_START, "ab \xE6\x97\xA5\xE6\x9C\xAC cd", 0, 8},
+        {8, ATK_TEXT_BOUNDARY_LINE_START, "ab \xE6\x97\xA5\xE6\x9C\xAC cd", 0, 8},
+        {-1, ATK_TEXT_BOUNDARY_CHAR, nullptr, -1, -1},
+        {9, ATK_TEXT_BOUNDARY_LINE_START, nullptr, -1, -1},
+        {G_MAXINT, ATK_TEXT_BOUNDARY_WORD_START, nullptr, -1, -1},
+    };
+    for (const TCase& c : cases) {
+        gint start = 99;
+        gint end = 99;
+        // The older call, which Orca 43 uses.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gchar* got = atk_text_get_text_at_offset(text, c.Offset, c.Boundary, &start, &end);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        EXPECT_EQ(got != nullptr ? std::string(got) : "(null)", c.Text != nullptr ? c.Text : "(null)")
+            << c.Offset << ", " << c.Boundary;
+        EXPECT_EQ(std::pair(start, end), std::pair(c.Start, c.End)) << c.Offset << ", " << c.Boundary;
+        g_free(got);
+    }
+    // The words are the box's own: a word read at the caret ends where
+    // Ctrl+Right takes it.
+    edit->SetFocus();
+    Driver.Key(VK_HOME);
+    for (int i = 0; i < 3; ++i) Driver.Key(VK_RIGHT);
+    gint start = 0;
+    gint end = 0;
+    g_free(atk_text_get_string_at_offset(text, 3, ATK_TEXT_GRANULARITY_WORD, &start, &end));
+    EXPECT_EQ(start, 3);
+    Driver.Key(VK_RIGHT, {ssCtrl});
+    EXPECT_EQ(end, atk_text_get_caret_offset(text));
+
+    AtkAttributeSet* run = atk_text_get_run_attributes(text, 5, &start, &end);
+    EXPECT_EQ(run, nullptr);
+    EXPECT_EQ(std::pair(start, end), std::pair(0, 8));
+
+    AtkTextRectangle rect{7, 7, 7, 7};
+    atk_text_get_range_extents(text, 0, G_MAXINT, ATK_XY_SCREEN, &rect);
+    EXPECT_EQ(rect.x + rect.y + rect.width + rect.height, 0);
+}
+
 // Clients hear it is defunct, at once, and nothing of what it had to tell.
 TEST_F(AtkNoticesTest, AnObjectFreedBeforeTheBatchTellsNothingMore) {
     const std::vector<std::string> heard = After([&] {

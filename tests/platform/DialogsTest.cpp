@@ -262,6 +262,18 @@ TEST_F(ShowModalTest, ADialogMayAskAQuestionOfItsOwn) {
     EXPECT_TRUE(Main->Enabled());
 }
 
+// A question asked as soon as the dialog has ended, before the main form
+// has handled getting the focus back: the main form gets it once more when
+// the question ends, not a window that has gone.
+TEST_F(ShowModalTest, AQuestionRightAfterTheDialogGivesTheFocusBackToo) {
+    TSteps answer({[] { THeadlessDriver(*Application->ModalForm()).Key(VK_ESCAPE); }});
+    EXPECT_EQ(Run({[&] { DialogUser->Key(VK_RETURN); }}), mrOk);
+    answer.Start();
+    EXPECT_EQ(MessageDlg("Save the settings?", mtConfirmation, {mbYes, mbNo}), mrNo);
+    MainUser->ProcessMessages();
+    EXPECT_TRUE(Main->Active()) << "no window has the focus";
+}
+
 // --- MessageDlg -------------------------------------------------------------------------
 
 // Answers the next MessageDlg with the user's actions, once it runs.

@@ -544,6 +544,7 @@ TEST(StandardControlsAccessible, RolesNamesAndActionsAreWhatAUserExpects) {
     EXPECT_TRUE(button->States().Contains(TAccessibleState::asDefault));
     EXPECT_TRUE(button->States().Contains(TAccessibleState::asFocusable));
     EXPECT_TRUE(button->DoAction(0));
+    user.ProcessMessages();  // run by the loop, after the client's call
     EXPECT_EQ(clicks, 1);
     ok->SetEnabled(false);
     EXPECT_FALSE(button->DoAction(0)) << "a disabled button runs no action";
