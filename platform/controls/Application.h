@@ -32,8 +32,9 @@ public:
     ~TApplication() override;
 
     // Chooses the window system unless the program chose a backend itself
-    // (ChooseBackend): X11 on $DISPLAY; raises EWindowSystemError when no
-    // display can be opened.
+    // (ChooseBackend): Wayland when a compositor answers, else X11 on
+    // $DISPLAY, or the one PICKCHAR_BACKEND names; raises
+    // EWindowSystemError when no display can be opened.
     void Initialize();
     // Creates a form of class T owned by the application, after Initialize
     // (which does nothing once a backend is chosen). `reference` is
