@@ -12,7 +12,7 @@ PICKCHAR_PACKAGES=(
   xvfb xdotool xclip x11-utils x11-apps x11-xserver-utils imagemagick
   fonts-dejavu-core fonts-ipafont-gothic
   locales valgrind
-  libglib2.0-dev libatk1.0-dev libatk-bridge2.0-dev
+  libglib2.0-dev libatk1.0-dev libatk-bridge2.0-dev libatspi2.0-dev libdbus-1-dev
   at-spi2-core dbus-daemon dbus-bin python3-pyatspi procps orca
   ibus ibus-anthy python3-gi dbus-x11
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev

@@ -1,6 +1,7 @@
 #include "platform/a11y/AtkBridge.h"
 
 #include <atk-bridge.h>
+#include <atspi/atspi.h>
 
 #include <cstdlib>
 #include <optional>
@@ -108,11 +109,17 @@ TAtkBridge* TAtkBridge::Start(const TAccessibilityModuleStart& start, std::strin
     // start a session bus of its own to ask: it, and the accessibility bus
     // it would start, would outlive the program.
     const bool noSessionBus = start.BusAddress.empty() && std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
-    int result = 0;
+    int result = -1;
     {
         const TScopedEnv address("AT_SPI_BUS_ADDRESS", start.BusAddress);
         const TScopedEnv session("DBUS_SESSION_BUS_ADDRESS", noSessionBus ? "disabled:" : "");
-        result = atk_bridge_adaptor_init(nullptr, nullptr);
+        // The connection the ATK-AT-SPI bridge takes: libatspi keeps it and
+        // hands the same one to the bridge. Without it the bridge cannot
+        // start, and asking twice would wait twice.
+        if (DBusConnection* bus = atspi_get_a11y_bus()) {
+            bridge->FKeystrokes.Attach(bus);
+            result = atk_bridge_adaptor_init(nullptr, nullptr);
+        }
     }
     if (result != 0) {
         error = "the accessibility bus cannot be reached";
@@ -120,6 +127,7 @@ TAtkBridge* TAtkBridge::Start(const TAccessibilityModuleStart& start, std::strin
         return nullptr;
     }
     bridge->FRunning = true;
+    bridge->FKeystrokes.Ask();
     return bridge;
 }
 
@@ -142,8 +150,13 @@ void TAtkBridge::Changed(TAccessible& object, TAccessibleChange change) {
 
 bool TAtkBridge::OfferKey(const TKeyStroke& key) {
     if (!FRunning || KeyListeners.empty()) return false;
-    // The reader hears what the keys before did before it hears this one.
+    // The reader hears what the keys before did before it hears this one,
+    // whether this one is offered or not.
     FNotices.Flush();
+    // The only key listener is the ATK-AT-SPI bridge's. A client that
+    // registers for keys is heard of when the loop next serves the bus, so
+    // a key pressed before its registration arrives goes unoffered.
+    if (!FKeystrokes.KeysWanted()) return false;
     AtkKeyEventStruct event{};
     event.type = key.Press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
     event.state = key.Modifiers;
@@ -227,6 +240,7 @@ void TAtkBridge::Stop() {
         FRunning = false;
         atk_bridge_adaptor_cleanup();
     }
+    FKeystrokes.Detach();
     for (auto& [object, wrapper] : FWrappers) {
         DetachAtkWrapper(wrapper);
         g_object_unref(wrapper);

@@ -13,6 +13,7 @@
 #include "platform/a11y/AccessibilityModule.h"
 #include "platform/a11y/AtkNotices.h"
 #include "platform/a11y/AtkWrapper.h"
+#include "platform/a11y/KeystrokeListeners.h"
 
 namespace pickchar {
 
@@ -28,7 +29,8 @@ public:
     void Destroyed(TAccessible& object) override;
     // Through ATK's key listeners, which the ATK-AT-SPI bridge registers
     // while a client listens: it asks the registry, which asks the screen
-    // reader, and waits for the answer.
+    // reader, and waits for the answer. Only while a client listens for
+    // keys: the registry cannot answer otherwise than "not consumed".
     bool OfferKey(const TKeyStroke& key) override;
     // TWaitSource: one iteration of the GLib main context, in the steps
     // of its own loop: acquire, prepare, query, (the layer polls), check,
@@ -51,6 +53,7 @@ private:
 
     std::unordered_map<TAccessible*, AtkObject*> FWrappers;  // one reference each
     TAtkNotices FNotices{*this};
+    TKeystrokeListeners FKeystrokes;
     AtkObject* FRoot = nullptr;
     bool FRunning = false;
     void (*FTellClients)() = nullptr;

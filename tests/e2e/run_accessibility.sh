@@ -88,8 +88,26 @@ sleep 0.5
 kill -KILL "$dying_pid" 2>/dev/null || true
 wait "$dying_pid" 2>/dev/null || true
 
+# Keys go to the registry only while a client listens for keys, which the
+# session's client does not: it listens for events alone.
+offers() { grep -c 'member=NotifyListenersSync' "$E2E_TMP/offers.out" || true; }
+e2e_spawn offers dbus-monitor --address "$address" \
+  "type='method_call',interface='org.a11y.atspi.DeviceEventController',member='NotifyListenersSync'"
+offers_pid=$E2E_PID
+e2e_wait_line "$E2E_TMP/offers.out" 'member=NameLost' 5 >/dev/null || e2e_fail "dbus-monitor did not start"
+
 timeout 60 "$python" "$client" session "$id" "$E2E_TMP/demo-on.out" ||
   e2e_fail "accessibility on (above)"
+[ "$(offers)" -eq 0 ] || e2e_fail "keys were offered to the registry with no client listening for keys: $(offers) calls"
+# A client that registers for keys, as a screen reader does, gets the next
+# key (Shift, which changes nothing on the form), press and release.
+e2e_spawn keys "$python" "$client" stall "$E2E_TMP/keys.log" 0
+keys_pid=$E2E_PID
+e2e_wait_line "$E2E_TMP/keys.log" '^listening$' 10 >/dev/null || e2e_fail "the key-listening client did not start"
+e2e_xdo key --window "$id" shift || e2e_fail "xdotool failed"
+for i in $(seq 100); do [ "$(offers)" -ge 2 ] && break; sleep 0.05; done
+[ "$(offers)" -eq 2 ] || e2e_fail "with a client listening for keys, Shift's press and release made $(offers) offers, not 2"
+kill -TERM "$keys_pid" "$offers_pid" 2>/dev/null || true
 
 # --- Controls freed while a client holds them ----------------------------------
 probe=$(e2e_bin a11y_defunct) || exit 1
