@@ -2,10 +2,10 @@
 // of BM_SpaceKeyStroke on a focused pick box, with the bridge running on a
 // real accessibility bus and a client listening for the events a screen
 // reader hears (focus, states, selection, the active descendant, text,
-// value), so every change goes out as D-Bus signals, and each key press and
-// release goes to the registry first. scripts/bench makes the private
-// buses and the client and sets PICKCHAR_BENCH_A11Y; without them the
-// benchmark is skipped. The bridge starts once, as in a program, and runs
+// value), so every change goes out as D-Bus signals; when the client
+// listens for keys too, each key press and release goes to the registry
+// first. scripts/bench makes the private buses and the client and sets
+// PICKCHAR_BENCH_A11Y; without them the benchmark is skipped. The bridge starts once, as in a program, and runs
 // on through the repetitions.
 
 #include <benchmark/benchmark.h>
