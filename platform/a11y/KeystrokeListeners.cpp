@@ -1,6 +1,5 @@
 #include "platform/a11y/KeystrokeListeners.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace pickchar {
