@@ -100,6 +100,10 @@ bool PlausibleLocaleName(std::string_view name) {
     return name != "." && name != "..";
 }
 
+// The C locale, under any of its names: always there, and its day names
+// are the English ones whatever its code set.
+bool IsCLocaleName(std::string_view name) { return name == "C" || name == "POSIX" || name.starts_with("C."); }
+
 bool IsAscii(std::string_view s) {
     for (char c : s) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -176,7 +180,9 @@ TLocaleInfo LocaleInfoFor(std::string_view messagesLocale, std::string_view time
     info.PrimaryLanguage = PrimaryLanguageOf(messagesLocale);
     info.ShortDayNames = EnglishLocale().ShortDayNames;
     info.LongDayNames = EnglishLocale().LongDayNames;
-    if (!PlausibleLocaleName(timeLocale)) return info;
+    // Opening C.UTF-8 would map the code-set converters' cache, only to
+    // read the names above.
+    if (!PlausibleLocaleName(timeLocale) || IsCLocaleName(timeLocale)) return info;
 
     const TLocaleHandle loc{std::string(timeLocale)};
     if (loc.Get() == nullptr) return info;
@@ -200,7 +206,7 @@ TLocaleInfo LocaleFromEnvironment() { return LocaleInfoFor(MessagesLocaleName(),
 
 std::string UninstalledLocaleName() {
     for (const std::string& name : {TimeLocaleName(), MessagesLocaleName()}) {
-        if (name == "C" || name == "POSIX" || name.starts_with("C.")) continue;
+        if (IsCLocaleName(name)) continue;
         if (!LocaleInstalled(name)) return name;
     }
     return {};

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <gtest/gtest.h>
 
 namespace pickchar {
@@ -96,6 +99,22 @@ TEST(LocaleInfoFor, FallsBackToEnglishDayNamesWhenTheLocaleIsNotInstalled) {
         EXPECT_EQ(info.ShortDayNames, EnglishLocale().ShortDayNames) << "time locale: '" << name << "'";
         EXPECT_EQ(info.LongDayNames, EnglishLocale().LongDayNames) << "time locale: '" << name << "'";
         EXPECT_TRUE(info.IsJapanese()) << "the language comes from the messages locale only";
+    }
+}
+
+// The C locale's names are taken as English without opening it; they are
+// what the locale itself holds.
+TEST(LocaleInfoFor, GivesTheCLocalesOwnDayNames) {
+    for (const char* name : {"C", "POSIX", "C.UTF-8"}) {
+        const locale_t loc = newlocale(LC_TIME_MASK, name, nullptr);
+        if (loc == nullptr) continue;  // C.UTF-8 outside LOCPATH
+        const TLocaleInfo info = LocaleInfoFor("C", name);
+        for (int i = 0; i < 7; ++i) {
+            const auto day = static_cast<std::size_t>(i);
+            EXPECT_EQ(info.ShortDayNames[day], nl_langinfo_l(ABDAY_1 + i, loc)) << name << ", day " << i;
+            EXPECT_EQ(info.LongDayNames[day], nl_langinfo_l(DAY_1 + i, loc)) << name << ", day " << i;
+        }
+        freelocale(loc);
     }
 }
 

@@ -53,11 +53,18 @@ struct THelper {
     std::string Codeset;
     std::unordered_map<Window, std::unique_ptr<TContext>> Contexts;
 };
-THelper Helper;
+
+// Made on first use, so only the helper process makes it: as a global, every
+// program linking this file built it and ran its destructor at exit, which
+// mapped a page of this code it never otherwise runs.
+THelper& Helper() {
+    static THelper helper;
+    return helper;
+}
 
 TContext* ContextOf(Window id) {
-    const auto found = Helper.Contexts.find(id);
-    return found != Helper.Contexts.end() ? found->second.get() : nullptr;
+    const auto found = Helper().Contexts.find(id);
+    return found != Helper().Contexts.end() ? found->second.get() : nullptr;
 }
 
 // Nothing of the program's may run here: the program's own exit work
@@ -72,7 +79,7 @@ void Answer(TX11ImeMessage message, std::string_view text = {}) {
     if (!text.empty()) std::memcpy(datagram.data() + sizeof message, text.data(), text.size());
     ssize_t n = -1;
     do {
-        n = ::send(Helper.Socket, datagram.data(), datagram.size(), MSG_NOSIGNAL);
+        n = ::send(Helper().Socket, datagram.data(), datagram.size(), MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
     if (n < 0) End();  // the program is gone
 }
@@ -123,9 +130,9 @@ void HandleEvent(XEvent& event) {
 // What the method sent while a call waited for it, before the answer to
 // the call goes out, so the program has it first.
 void HandleQueued() {
-    while (XEventsQueued(Helper.Dpy, QueuedAlready) > 0) {
+    while (XEventsQueued(Helper().Dpy, QueuedAlready) > 0) {
         XEvent event;
-        XNextEvent(Helper.Dpy, &event);
+        XNextEvent(Helper().Dpy, &event);
         HandleEvent(event);
     }
 }
@@ -156,8 +163,8 @@ std::u32string PreeditChars(const XIMText* text) {
     }
     if (text->string.multi_byte == nullptr) return chars;
     std::string utf8 = text->string.multi_byte;
-    if (!Helper.Codeset.empty() && Helper.Codeset != "UTF-8") {
-        iconv_t convert = iconv_open("UTF-8", Helper.Codeset.c_str());
+    if (!Helper().Codeset.empty() && Helper().Codeset != "UTF-8") {
+        iconv_t convert = iconv_open("UTF-8", Helper().Codeset.c_str());
         if (convert != reinterpret_cast<iconv_t>(-1)) {
             std::string out(utf8.size() * 4 + 4, '\0');
             char* in = utf8.data();
@@ -250,7 +257,7 @@ XIC MakeIc(TContext& context, XIMStyle style) {
             char** missing = nullptr;
             int count = 0;
             char* fallback = nullptr;
-            context.FontSet = XCreateFontSet(Helper.Dpy, "-*-*-medium-r-normal--*-*-*-*-*-*-*-*,*", &missing, &count,
+            context.FontSet = XCreateFontSet(Helper().Dpy, "-*-*-medium-r-normal--*-*-*-*-*-*-*-*,*", &missing, &count,
                                              &fallback);
             if (missing != nullptr) XFreeStringList(missing);
         }
@@ -258,9 +265,9 @@ XIC MakeIc(TContext& context, XIMStyle style) {
                       ? XVaCreateNestedList(0, XNSpotLocation, &context.Spot, XNFontSet, context.FontSet, nullptr)
                       : XVaCreateNestedList(0, XNSpotLocation, &context.Spot, nullptr);
     }
-    XIC ic = preedit != nullptr ? XCreateIC(Helper.Method, XNInputStyle, style, XNClientWindow, context.Id,
+    XIC ic = preedit != nullptr ? XCreateIC(Helper().Method, XNInputStyle, style, XNClientWindow, context.Id,
                                             XNFocusWindow, context.Id, XNPreeditAttributes, preedit, nullptr)
-                                : XCreateIC(Helper.Method, XNInputStyle, style, XNClientWindow, context.Id,
+                                : XCreateIC(Helper().Method, XNInputStyle, style, XNClientWindow, context.Id,
                                             XNFocusWindow, context.Id, nullptr);
     if (preedit != nullptr) XFree(preedit);
     return ic;
@@ -283,14 +290,14 @@ void MakeContext(const TX11ImeMessage& request) {
     m.Kind = K::ContextMade;
     m.Number = request.Number;
     m.Id = request.Id;
-    std::unique_ptr<TContext>& slot = Helper.Contexts[request.Id];
+    std::unique_ptr<TContext>& slot = Helper().Contexts[request.Id];
     if (slot == nullptr) {
         slot = std::make_unique<TContext>();
         slot->Id = request.Id;
         slot->Spot = XPoint{static_cast<short>(request.X), static_cast<short>(request.Y)};
     }
     TContext& context = *slot;
-    for (const XIMStyle style : Helper.Styles) {
+    for (const XIMStyle style : Helper().Styles) {
         if (context.Ic != nullptr) break;
         context.Ic = MakeIc(context, style);
         context.Style = style;
@@ -308,12 +315,12 @@ void MakeContext(const TX11ImeMessage& request) {
 }
 
 void DropContext(Window id) {
-    const auto found = Helper.Contexts.find(id);
-    if (found == Helper.Contexts.end()) return;
+    const auto found = Helper().Contexts.find(id);
+    if (found == Helper().Contexts.end()) return;
     TContext& context = *found->second;
     if (context.Ic != nullptr) XDestroyIC(context.Ic);
-    if (context.FontSet != nullptr) XFreeFontSet(Helper.Dpy, context.FontSet);
-    Helper.Contexts.erase(found);
+    if (context.FontSet != nullptr) XFreeFontSet(Helper().Dpy, context.FontSet);
+    Helper().Contexts.erase(found);
 }
 
 void HandleRequest(const TX11ImeMessage& request) {
@@ -340,7 +347,7 @@ void HandleRequest(const TX11ImeMessage& request) {
         case K::Filter: {
             XEvent event{};
             event.xkey = request.Key;
-            event.xkey.display = Helper.Dpy;
+            event.xkey.display = Helper().Dpy;
             const bool taken = context != nullptr && XFilterEvent(&event, 0) == True;
             HandleQueued();
             TX11ImeMessage m;
@@ -381,15 +388,15 @@ void CloseInherited(int keep) {
 }
 
 bool Open(const std::string& display) {
-    Helper.Dpy = XOpenDisplay(display.c_str());
-    if (Helper.Dpy == nullptr) return false;
+    Helper().Dpy = XOpenDisplay(display.c_str());
+    if (Helper().Dpy == nullptr) return false;
     XSetErrorHandler(IgnoreError);
     XSetIOErrorHandler(DisplayLost);
     if (XSupportsLocale() == False || XSetLocaleModifiers("") == nullptr) return false;
-    Helper.Method = XOpenIM(Helper.Dpy, nullptr, nullptr, nullptr);
-    if (Helper.Method == nullptr) return false;
+    Helper().Method = XOpenIM(Helper().Dpy, nullptr, nullptr, nullptr);
+    if (Helper().Method == nullptr) return false;
     XIMStyles* styles = nullptr;
-    if (XGetIMValues(Helper.Method, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr) return false;
+    if (XGetIMValues(Helper().Method, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr) return false;
     // The status is never the program's to show.
     constexpr std::array<long, 7> preferred{
         XIMPreeditCallbacks | XIMStatusNothing, XIMPreeditCallbacks | XIMStatusNone,
@@ -400,15 +407,15 @@ bool Open(const std::string& display) {
         const auto wanted = static_cast<XIMStyle>(style);
         for (unsigned short i = 0; i < styles->count_styles; ++i) {
             if (styles->supported_styles[i] == wanted) {
-                Helper.Styles.push_back(wanted);
+                Helper().Styles.push_back(wanted);
                 break;
             }
         }
     }
     XFree(styles);
-    if (Helper.Styles.empty()) return false;
+    if (Helper().Styles.empty()) return false;
     XIMCallback destroyed{nullptr, &MethodDestroyed};
-    XSetIMValues(Helper.Method, XNDestroyCallback, &destroyed, nullptr);
+    XSetIMValues(Helper().Method, XNDestroyCallback, &destroyed, nullptr);
     return true;
 }
 
@@ -416,8 +423,8 @@ bool Open(const std::string& display) {
 // selection the server holds under its name.
 Window ServerWindow() {
     const std::string name = "@server=" + X11InputMethodServerName();
-    const Atom atom = XInternAtom(Helper.Dpy, name.c_str(), True);
-    return atom != 0 ? XGetSelectionOwner(Helper.Dpy, atom) : 0;
+    const Atom atom = XInternAtom(Helper().Dpy, name.c_str(), True);
+    return atom != 0 ? XGetSelectionOwner(Helper().Dpy, atom) : 0;
 }
 
 }  // namespace
@@ -428,11 +435,11 @@ void RunInputMethodHelper(int socket, const std::string& display, pid_t parent) 
     if (::getppid() != parent) End();
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, SIG_DFL);
     CloseInherited(socket);
-    Helper.Socket = socket;
+    Helper().Socket = socket;
     // The user's, for this process alone: Xlib keeps it for the method and
     // its contexts, and the server sends committed text in it.
     std::setlocale(LC_CTYPE, "");
-    if (const char* codeset = nl_langinfo(CODESET); codeset != nullptr) Helper.Codeset = codeset;
+    if (const char* codeset = nl_langinfo(CODESET); codeset != nullptr) Helper().Codeset = codeset;
     if (!Open(display)) End();
     TX11ImeMessage opened;
     opened.Kind = K::Opened;
@@ -442,12 +449,12 @@ void RunInputMethodHelper(int socket, const std::string& display, pid_t parent) 
 
     std::vector<char> buffer(sizeof(TX11ImeMessage) + MaxImeText);
     for (;;) {
-        while (XPending(Helper.Dpy) > 0) {
+        while (XPending(Helper().Dpy) > 0) {
             XEvent event;
-            XNextEvent(Helper.Dpy, &event);
+            XNextEvent(Helper().Dpy, &event);
             HandleEvent(event);
         }
-        std::array<pollfd, 2> fds{pollfd{socket, POLLIN, 0}, pollfd{XConnectionNumber(Helper.Dpy), POLLIN, 0}};
+        std::array<pollfd, 2> fds{pollfd{socket, POLLIN, 0}, pollfd{XConnectionNumber(Helper().Dpy), POLLIN, 0}};
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) End();
         if (fds[0].revents == 0) continue;
         for (;;) {
