@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -961,11 +960,27 @@ struct TRegisteredResource {
     std::string ClassName;  // as registered, for messages
 };
 
-std::map<std::string, TRegisteredResource>& Resources() {
+// By upper-case class name, sorted: a program has a handful, so a sorted
+// vector does what a map would, without a tree's code (the C++ runtime's,
+// which a start would otherwise map for this alone).
+using TResourceList = std::vector<std::pair<std::string, TRegisteredResource>>;
+
+TResourceList& Resources() {
     // Filled by static registrars of other translation units, so it must
     // exist before the first of them runs.
-    static std::map<std::string, TRegisteredResource> resources;
+    static TResourceList resources;
     return resources;
+}
+
+TResourceList::iterator LowerBound(TResourceList& resources, const std::string& key) {
+    return std::lower_bound(resources.begin(), resources.end(), key,
+                            [](const auto& entry, const std::string& k) { return entry.first < k; });
+}
+
+const TRegisteredResource* FindResource(const std::string& key) {
+    auto& resources = Resources();
+    const auto it = LowerBound(resources, key);
+    return it != resources.end() && it->first == key ? &it->second : nullptr;
 }
 
 }  // namespace
@@ -975,14 +990,21 @@ void ReadComponentResource(TComponent& root, std::string_view text, std::string_
 }
 
 void RegisterFormResource(std::string_view className, std::string_view text, std::string_view sourceName) {
-    Resources()[UpperIdent(className)] = TRegisteredResource{text, std::string(sourceName), std::string(className)};
+    auto& resources = Resources();
+    std::string key = UpperIdent(className);
+    TRegisteredResource resource{text, std::string(sourceName), std::string(className)};
+    const auto it = LowerBound(resources, key);
+    if (it != resources.end() && it->first == key) {
+        it->second = std::move(resource);
+    } else {
+        resources.emplace(it, std::move(key), std::move(resource));
+    }
 }
 
 std::optional<std::string_view> FindFormResource(std::string_view className) {
-    auto& resources = Resources();
-    auto it = resources.find(UpperIdent(className));
-    if (it == resources.end()) return std::nullopt;
-    return it->second.Text;
+    const TRegisteredResource* found = FindResource(UpperIdent(className));
+    if (found == nullptr) return std::nullopt;
+    return found->Text;
 }
 
 void ReadRegisteredResource(TComponent& instance) {
@@ -1024,10 +1046,11 @@ std::vector<TCheckWarning> CheckComponentResource(std::string_view text, std::st
 }
 
 bool InitInheritedComponent(TComponent& instance) {
-    auto& resources = Resources();
-    auto it = resources.find(UpperIdent(instance.ClassName()));
-    if (it == resources.end()) return false;
-    ReadComponentResource(instance, it->second.Text, it->second.Source);
+    const TRegisteredResource* found = FindResource(UpperIdent(instance.ClassName()));
+    if (found == nullptr) return false;
+    // Its own copy of the name: a registration while reading could move the entry.
+    const std::string source = found->Source;
+    ReadComponentResource(instance, found->Text, source);
     return true;
 }
 

@@ -13,9 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/BoundedCache.h"
 #include "platform/graphics/FontMap.h"
@@ -656,7 +657,9 @@ struct TFontTables {
 struct TTextEngine::TImpl {
     PangoFontMap* FontMap = nullptr;
     cairo_font_options_t* FontOptions = nullptr;
-    std::map<std::string, PangoContext*, std::less<>> Contexts;  // by language
+    // By language: a few, so a list (a map's tree code would be the C++
+    // runtime's only for this).
+    std::vector<std::pair<std::string, PangoContext*>> Contexts;
     std::vector<std::unique_ptr<TFace>> Faces;
     std::unordered_map<TFaceKey, int, TFaceKeyHash> FaceIds;
     int LastFace = -1;
@@ -716,14 +719,17 @@ struct TTextEngine::TImpl {
     }
 
     PangoContext* ContextFor(const char* language) {
-        if (auto it = Contexts.find(std::string_view(language)); it != Contexts.end()) return it->second;
+        const std::string_view wanted(language);
+        for (const auto& [lang, context] : Contexts) {
+            if (lang == wanted) return context;
+        }
         PangoContext* context = pango_font_map_create_context(FontMap);
         pango_cairo_context_set_resolution(context, Resolution);
         pango_cairo_context_set_font_options(context, FontOptions);
         pango_context_set_language(context, pango_language_from_string(language));
         pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
         pango_context_set_round_glyph_positions(context, TRUE);
-        Contexts.emplace(language, context);
+        Contexts.emplace_back(language, context);
         return context;
     }
 
