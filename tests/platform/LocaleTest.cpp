@@ -103,11 +103,16 @@ TEST(LocaleInfoFor, FallsBackToEnglishDayNamesWhenTheLocaleIsNotInstalled) {
 }
 
 // The C locale's names are taken as English without opening it; they are
-// what the locale itself holds.
+// what the locale itself holds. The system's C.UTF-8 is asked, outside
+// LOCPATH (glibc's newlocale would also keep the search path it builds
+// from LOCPATH, which the leak checker reports).
 TEST(LocaleInfoFor, GivesTheCLocalesOwnDayNames) {
+    const char* path = std::getenv("LOCPATH");
+    const std::optional<std::string> savedPath = path ? std::optional<std::string>(path) : std::nullopt;
+    unsetenv("LOCPATH");
     for (const char* name : {"C", "POSIX", "C.UTF-8"}) {
         const locale_t loc = newlocale(LC_TIME_MASK, name, nullptr);
-        if (loc == nullptr) continue;  // C.UTF-8 outside LOCPATH
+        if (loc == nullptr) continue;  // C.UTF-8 not installed
         const TLocaleInfo info = LocaleInfoFor("C", name);
         for (int i = 0; i < 7; ++i) {
             const auto day = static_cast<std::size_t>(i);
@@ -116,6 +121,7 @@ TEST(LocaleInfoFor, GivesTheCLocalesOwnDayNames) {
         }
         freelocale(loc);
     }
+    if (savedPath) setenv("LOCPATH", savedPath->c_str(), 1);
 }
 
 TEST(LocaleInfoFor, ReadsTheDayNamesOfInstalledLocalesSundayFirst) {
