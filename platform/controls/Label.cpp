@@ -114,9 +114,9 @@ void TLabel::Paint() {
     c.Brush()->SetStyle(TBrushStyle::bsClear);
     c.Font()->Assign(*Font());
     unsigned flags = DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0);
-    // DrawText has no flag of its own for left alignment and 0x2 for right.
+    // Left is DrawText's own alignment, which no flag names.
     if (FAlignment == taCenter) flags |= DT_CENTER;
-    if (FAlignment == taRightJustify) flags |= 0x2;
+    if (FAlignment == taRightJustify) flags |= DT_RIGHT;
     TRect r = client;
     if (Enabled()) {
         c.DrawText(Caption(), r, flags);
