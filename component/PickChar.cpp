@@ -149,7 +149,7 @@ const TClassInfo& TPickChar::StaticClassInfo() {
         "TPickChar", &TCustomControl::StaticClassInfo(), [](TClassBuilder<TPickChar>& b) {
             b.Creatable();
             b.Enum("Alignment", &TPickChar::Alignment, &TPickChar::SetAlignment,
-                   {"taLeftJustify", "taRightJustify"}, taRightJustify);
+                   LeftRightNames(), taRightJustify);
             b.Boolean("AutoSize", &TPickChar::AutoSize, &TPickChar::SetAutoSize, true);
             b.Integer("BoxColor", &TPickChar::BoxColor, &TPickChar::SetBoxColor,
                       static_cast<std::int64_t>(clWindow), &ColorIdents());

@@ -5,16 +5,12 @@
 
 namespace pickchar {
 
-namespace {
-const std::vector<std::string> LeftRightNames = {"taLeftJustify", "taRightJustify"};
-}  // namespace
-
 const TClassInfo& TCheckBox::StaticClassInfo() {
     static const TClassInfo info =
         TClassInfo::Of<TCheckBox>("TCheckBox", &TButtonControl::StaticClassInfo(), [](TClassBuilder<TCheckBox>& b) {
             b.Creatable()
                 .Publish("Align")
-                .Enum("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment, LeftRightNames, taRightJustify)
+                .Enum("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment, LeftRightNames(), taRightJustify)
                 .Boolean("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed, false)
                 .Publish("Anchors")
                 .Publish("Caption")

@@ -5,16 +5,12 @@
 
 namespace pickchar {
 
-namespace {
-const std::vector<std::string> AlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
-}  // namespace
-
 const TClassInfo& TLabel::StaticClassInfo() {
     static const TClassInfo info =
         TClassInfo::Of<TLabel>("TLabel", &TGraphicControl::StaticClassInfo(), [](TClassBuilder<TLabel>& b) {
             b.Creatable()
                 .Publish("Align")
-                .Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, AlignmentNames, taLeftJustify)
+                .Enum("Alignment", &TLabel::Alignment, &TLabel::SetAlignment, AlignmentNames(), taLeftJustify)
                 .Publish("Anchors")
                 .Boolean("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize, true)
                 .Publish("Caption")

@@ -6,8 +6,7 @@ namespace pickchar {
 
 namespace {
 
-const std::vector<std::string> BevelNames = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-const std::vector<std::string> AlignmentNames = {"taLeftJustify", "taRightJustify", "taCenter"};
+std::vector<std::string> BevelNames() { return {"bvNone", "bvLowered", "bvRaised", "bvSpace"}; }
 
 // One bevel ring inside `rect`, which shrinks by it.
 void DrawBevel(TCanvas& c, TRect& rect, TBevelCut bevel, TColor face) {
@@ -33,10 +32,10 @@ const TClassInfo& TPanel::StaticClassInfo() {
         TClassInfo::Of<TPanel>("TPanel", &TCustomControl::StaticClassInfo(), [](TClassBuilder<TPanel>& b) {
             b.Creatable()
                 .Publish("Align")
-                .Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, AlignmentNames, taCenter)
+                .Enum("Alignment", &TPanel::Alignment, &TPanel::SetAlignment, AlignmentNames(), taCenter)
                 .Publish("Anchors")
-                .Enum("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, BevelNames, bvNone)
-                .Enum("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, BevelNames, bvRaised)
+                .Enum("BevelInner", &TPanel::BevelInner, &TPanel::SetBevelInner, BevelNames(), bvNone)
+                .Enum("BevelOuter", &TPanel::BevelOuter, &TPanel::SetBevelOuter, BevelNames(), bvRaised)
                 .Publish("Caption")
                 .Publish("Color")
                 .Default(static_cast<std::int64_t>(clBtnFace))
