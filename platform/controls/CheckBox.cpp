@@ -1,7 +1,6 @@
 #include "platform/controls/CheckBox.h"
 
 #include "platform/controls/ControlAccessible.h"
-#include "platform/controls/Menus.h"
 
 namespace pickchar {
 

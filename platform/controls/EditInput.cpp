@@ -5,8 +5,6 @@
 
 #include "platform/controls/Edit.h"
 
-#include "platform/controls/Forms.h"
-
 namespace pickchar {
 
 namespace {

@@ -1,7 +1,6 @@
 #include "platform/controls/Label.h"
 
 #include "platform/controls/ControlAccessible.h"
-#include "platform/controls/Menus.h"
 
 namespace pickchar {
 
