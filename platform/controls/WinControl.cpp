@@ -245,28 +245,16 @@ void TWinControl::DoExit() {
 // The form's key preview runs first and can swallow the key; a handler that
 // zeroes the key ends the processing of the message, and so does one that
 // frees the control (or its form).
-bool TWinControl::DoKeyDown(TWMKey message) {
+// `handler` is KeyDown or KeyUp.
+bool TWinControl::DoKey(TWMKey message, void (TWinControl::*handler)(TWord&, TShiftState)) {
     const TControlRef<TWinControl> self = this;
     TCustomForm* form = GetParentForm(this);
     if (form != nullptr && form != this && form->KeyPreview() &&
-        (static_cast<TWinControl*>(form)->DoKeyDown(message) || self == nullptr)) {
+        (static_cast<TWinControl*>(form)->DoKey(message, handler) || self == nullptr)) {
         return true;
     }
     TWord key = message.Key();
-    KeyDown(key, message.Shift());
-    message.SetKey(key);
-    return key == 0 || self == nullptr;
-}
-
-bool TWinControl::DoKeyUp(TWMKey message) {
-    const TControlRef<TWinControl> self = this;
-    TCustomForm* form = GetParentForm(this);
-    if (form != nullptr && form != this && form->KeyPreview() &&
-        (static_cast<TWinControl*>(form)->DoKeyUp(message) || self == nullptr)) {
-        return true;
-    }
-    TWord key = message.Key();
-    KeyUp(key, message.Shift());
+    (this->*handler)(key, message.Shift());
     message.SetKey(key);
     return key == 0 || self == nullptr;
 }
@@ -315,11 +303,11 @@ void TWinControl::WndProc(TMessage& message) {
     switch (message.Msg) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            DoKeyDown(TWMKey(message));
+            DoKey(TWMKey(message), &TWinControl::KeyDown);
             return;
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            DoKeyUp(TWMKey(message));
+            DoKey(TWMKey(message), &TWinControl::KeyUp);
             return;
         case WM_CHAR:
         case WM_SYSCHAR:

@@ -122,9 +122,8 @@ protected:
 private:
     friend class TControl;
     friend class TCustomForm;
-    bool DoKeyDown(TWMKey message);
+    bool DoKey(TWMKey message, void (TWinControl::*handler)(TWord&, TShiftState));
     bool DoKeyPress(TChar& key);
-    bool DoKeyUp(TWMKey message);
     void WMChar(TMessage& message);
     void RemoveFocus(bool removing);
     void AlignControls();
