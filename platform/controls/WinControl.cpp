@@ -146,11 +146,7 @@ bool TWinControl::CanFocus() const {
     return true;
 }
 
-void TWinControl::SetFocus() {
-    TCustomForm* form = GetParentForm(this);
-    if (form == nullptr) throw EInvalidOperation(Format("Control '%s' has no parent window", {Name()}));
-    form->FocusControl(this);
-}
+void TWinControl::SetFocus() { ValidParentForm(this)->FocusControl(this); }
 
 TTabOrder TWinControl::TabOrder() const {
     if (Parent() == nullptr) return FPendingTabOrder;
