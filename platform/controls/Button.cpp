@@ -145,13 +145,7 @@ void TButton::Paint() {
     if (Enabled()) {
         c.DrawText(Caption(), text, flags);
     } else {
-        // Embossed, as a disabled label: a light copy under a grey one.
-        OffsetRect(text, 1, 1);
-        c.Font()->SetColor(clBtnHighlight);
-        c.DrawText(Caption(), text, flags);
-        OffsetRect(text, -1, -1);
-        c.Font()->SetColor(clBtnShadow);
-        c.DrawText(Caption(), text, flags);
+        DrawDisabledText(c, Caption(), text, flags);
     }
 
     if (Focused()) {

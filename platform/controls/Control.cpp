@@ -30,6 +30,15 @@ bool IsAccel(char32_t key, const std::string& caption) {
     return accel != 0 && SameCharIgnoringCase(accel, key);
 }
 
+void DrawDisabledText(TCanvas& canvas, const std::string& text, TRect rect, unsigned format) {
+    OffsetRect(rect, 1, 1);
+    canvas.Font()->SetColor(clBtnHighlight);
+    canvas.DrawText(text, rect, format);
+    OffsetRect(rect, -1, -1);
+    canvas.Font()->SetColor(clBtnShadow);
+    canvas.DrawText(text, rect, format);
+}
+
 TCustomForm* GetParentForm(const TControl* control) {
     const TControl* top = control;
     while (top != nullptr && top->Parent() != nullptr) top = top->Parent();

@@ -340,4 +340,8 @@ PICKCHAR_API bool IsAccel(char32_t key, const std::string& caption);
 // The accelerator character of a caption (after its first '&'), or 0.
 PICKCHAR_API char32_t AccelChar(const std::string& caption);
 
+// A disabled control's caption, embossed: a light copy one pixel down and
+// right under one in the shadow's colour, which the font keeps.
+PICKCHAR_API void DrawDisabledText(TCanvas& canvas, const std::string& text, TRect rect, unsigned format);
+
 }  // namespace pickchar

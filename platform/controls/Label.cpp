@@ -116,13 +116,7 @@ void TLabel::Paint() {
     if (Enabled()) {
         c.DrawText(Caption(), r, flags);
     } else {
-        // The disabled look: a light copy one pixel down and right under a grey one.
-        OffsetRect(r, 1, 1);
-        c.Font()->SetColor(clBtnHighlight);
-        c.DrawText(Caption(), r, flags);
-        OffsetRect(r, -1, -1);
-        c.Font()->SetColor(clBtnShadow);
-        c.DrawText(Caption(), r, flags);
+        DrawDisabledText(c, Caption(), r, flags);
     }
 }
 
