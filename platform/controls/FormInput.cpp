@@ -235,7 +235,8 @@ void TCustomForm::DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p) 
     TControl* target = nullptr;
     TPoint local;
     TControl* capture = Application->CaptureControl();
-    if (capture != nullptr && GetParentForm(capture) == this) {
+    const bool captured = capture != nullptr && GetParentForm(capture) == this;
+    if (captured) {
         target = capture;
         const TPoint o = capture->FormOrigin();
         local = TPoint{SatSub(p.X, o.X), SatSub(p.Y, o.Y)};
@@ -243,8 +244,10 @@ void TCustomForm::DispatchMouse(std::uint32_t msg, TShiftState shift, TPoint p) 
         target = MouseTarget(p, local);
     }
     if (msg == WM_MOUSEMOVE) {
+        // The control under the pointer, which is the target unless one
+        // captured the mouse.
         TPoint hoverLocal;
-        TControl* hover = MouseTarget(p, hoverLocal);
+        TControl* hover = captured ? MouseTarget(p, hoverLocal) : target;
         SetMouseControl(hover);
         Application->HintMouseMessage(hover, TPoint{SatAdd(Left(), p.X), SatAdd(Top(), p.Y)});
     }
