@@ -11,7 +11,6 @@
 // (TSurfaceGeometry). A form's Left and Top cannot place a Wayland window:
 // the compositor places toplevels, and they stay what the form says.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -72,7 +71,7 @@ public:
     void ButtonChanged(TMouseButton button, bool pressed, std::uint32_t time, TShiftState shift);
     void KeyboardEntered();
     void KeyboardLeft();
-    std::uint64_t FocusEpoch() const { return FFocusEpoch; }
+    std::uint64_t FocusEpoch() const { return FHeld.Epoch(); }
     void KeyArrived(std::shared_ptr<const TWaylandKey> key) { FEvents.Key(std::move(key)); }
 
     // From the seat's text input.
@@ -165,11 +164,7 @@ private:
 
     TClickTracker FClicks;
     std::optional<TPoint> FPointer;  // logical, while the pointer is in
-    std::uint64_t FFocusEpoch = 0;
-    // The code each held key reported on its press, -1 for keys not held,
-    // so that a release reports the same code and only keys whose press
-    // was reported.
-    std::array<int, 256> FHeldKeys;
+    THeldKeys FHeld;
 
     bool FInputMethodEnabled = false;
     std::optional<TRect> FCaret;  // logical
