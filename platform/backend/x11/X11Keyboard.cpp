@@ -375,7 +375,7 @@ TKeyTranslation TX11Keyboard::Pressed(const TX11Key& native) {
     XKeyEvent lookup = key;
     lookup.state = X11LookupState(key.state, vk);
     const TShiftState shift = X11KeyShiftState(key.state, vk, true);
-    std::string chars = X11TypedChars(vk, shift, LookupChars(lookup));
+    std::string chars = TypedChars(vk, shift, LookupChars(lookup));
     if (vk == 0 && chars.empty()) return result;
     FHeld.Pressed(key.keycode, vk, native.FocusEpoch);
     result.Kind = TKeyTranslation::TKind::Down;
