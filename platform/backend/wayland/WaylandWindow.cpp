@@ -268,7 +268,6 @@ void TWaylandWindow::SetActive(bool active) {
 
 void TWaylandWindow::Present(const TRect& rect) {
     FDamage = UnionRect(FDamage, IntersectRect(FScale.Edges(rect), FBackBuffer.Bounds()));
-    Commit();
 }
 
 // One frame: what changed since the last, copied into a free buffer and

@@ -63,6 +63,10 @@ public:
     xdg_surface* ToplevelXdgSurface() const;
     // Shown and not yet configured, or holding a frame it could not commit.
     bool AwaitsCommit() const;
+    // Commits the damage gathered since the last frame, if the surface may.
+    // Present only gathers: the connection commits before it reads or
+    // waits, so that all one paint presented goes in one frame.
+    void Commit();
 
     // From the seat.
     void PointerEntered(double x, double y, TShiftState shift);
@@ -124,8 +128,6 @@ private:
     void ApplyGeometry(bool commit);
     void ShowPopup();
     void DropRole();
-    // Commits the damage gathered since the last frame, if the surface may.
-    void Commit();
     void Activate();
     TPoint LogicalAt(double x, double y) const;
 
