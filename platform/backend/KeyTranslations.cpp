@@ -3,6 +3,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/core/SysUtils.h"
 
@@ -199,6 +200,20 @@ bool IsGraphic(char32_t c) { return c > 0x20 && c != 0x7F && !(c >= 0x80 && c <=
 std::string KeyStrokeText(char32_t typed, std::uint32_t modifiers, std::string_view symbolName) {
     if (typed != 0 && (IsGraphic(typed) || (modifiers & XControlBit) != 0)) return TypedCharBytes(typed);
     return std::string(symbolName);
+}
+
+void THeldKeys::FocusLost() {
+    ++FEpoch;
+    FKeys.fill(-1);
+}
+
+void THeldKeys::Pressed(std::uint32_t code, TWord key, std::uint64_t epoch) {
+    if (code < FKeys.size() && epoch == FEpoch) FKeys[code] = key;
+}
+
+std::optional<TWord> THeldKeys::Released(std::uint32_t code) {
+    if (code >= FKeys.size() || FKeys[code] < 0) return std::nullopt;
+    return static_cast<TWord>(std::exchange(FKeys[code], -1));
 }
 
 bool TClickTracker::Press(TMouseButton button, TPoint p, std::uint32_t time) {

@@ -2,8 +2,8 @@
 // The translations of input that every backend on key symbols shares (X11
 // and Wayland use the same symbols): key symbols to virtual keys, the
 // modifier a modifier key adds or drops, which keys type characters, a key
-// as the screen reader hears it, and the double-click rule. Pure, so tests
-// take them as they are.
+// as the screen reader hears it, the keys held down, and the double-click
+// rule. Pure, so tests take them as they are.
 
 #include <array>
 #include <cstdint>
@@ -56,6 +56,29 @@ PICKCHAR_API std::uint32_t XModifierBits(TShiftState shift);
 // otherwise the key symbol's name ("space", "Tab", "KP_Enter"). `typed` is
 // the character the key types at its level, 0 for none.
 PICKCHAR_API std::string KeyStrokeText(char32_t typed, std::uint32_t modifiers, std::string_view symbolName);
+
+// The virtual key each held key reported on its press, by key code: the
+// release reports the same key even when the keyboard mapping changed
+// meanwhile, and only keys whose press was reported. A loss of the keyboard
+// focus forgets them, as their releases go to another window; each key
+// carries the epoch it arrived in, since it is translated only when the
+// form takes it from its queue, perhaps after a loss that came later.
+class PICKCHAR_API THeldKeys {
+public:
+    THeldKeys() { FKeys.fill(-1); }
+    // The epoch a key arriving now belongs to.
+    std::uint64_t Epoch() const { return FEpoch; }
+    void FocusLost();
+    // A press of `code` that arrived in `epoch` reported `key`.
+    void Pressed(std::uint32_t code, TWord key, std::uint64_t epoch);
+    // The key a release of `code` reports, when its press was reported;
+    // the key is no longer held then.
+    std::optional<TWord> Released(std::uint32_t code);
+
+private:
+    std::array<int, 256> FKeys;  // -1 for keys not held
+    std::uint64_t FEpoch = 0;
+};
 
 // Tells the second press of a double click from a first press: the same
 // button again within MaxInterval, the layer's double-click time (by the

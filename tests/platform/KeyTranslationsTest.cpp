@@ -1,8 +1,8 @@
 // The translations of input that the backends on key symbols share: key
 // symbols to virtual keys, the characters a key types, the text the screen
-// reader hears, and the double-click rule. (KeyShiftState is tested
-// through X11KeyShiftState; the stroke's text with real keymaps in
-// WaylandKeymapTest.)
+// reader hears, the keys held down, and the double-click rule.
+// (KeyShiftState is tested through X11KeyShiftState; the stroke's text with
+// real keymaps in WaylandKeymapTest.)
 
 #include <gtest/gtest.h>
 
@@ -187,6 +187,31 @@ TEST(ClickTracker, ResetForgetsTheFirstPress) {
     tracker.Reset();
     EXPECT_FALSE(tracker.Press(TMouseButton::mbLeft, {5, 5}, 150));
     EXPECT_TRUE(tracker.Press(TMouseButton::mbLeft, {5, 5}, 200));
+}
+
+TEST(HeldKeys, AReleaseReportsThePressedKeyOnce) {
+    THeldKeys held;
+    EXPECT_EQ(held.Released(38), std::nullopt);
+    held.Pressed(38, 'A', held.Epoch());
+    EXPECT_EQ(held.Released(38), std::optional<TWord>('A'));
+    EXPECT_EQ(held.Released(38), std::nullopt);
+    // Codes beyond the table are never held.
+    held.Pressed(300, 'B', held.Epoch());
+    EXPECT_EQ(held.Released(300), std::nullopt);
+}
+
+TEST(HeldKeys, ALossOfTheFocusForgetsKeysAndPressesFromBeforeIt) {
+    THeldKeys held;
+    const std::uint64_t before = held.Epoch();
+    held.Pressed(38, 'A', before);
+    held.FocusLost();
+    EXPECT_NE(held.Epoch(), before);
+    EXPECT_EQ(held.Released(38), std::nullopt);
+    // A press that arrived before the loss, translated after it.
+    held.Pressed(39, 'S', before);
+    EXPECT_EQ(held.Released(39), std::nullopt);
+    held.Pressed(39, 'S', held.Epoch());
+    EXPECT_EQ(held.Released(39), std::optional<TWord>('S'));
 }
 
 }  // namespace

@@ -294,7 +294,12 @@ void TWaylandConnection::ReadAndDispatch(bool readable) {
     if (wl_display_dispatch_pending(FDisplay) < 0) Fail();
 }
 
+void TWaylandConnection::CommitWindows() {
+    for (TWaylandWindow* window : FWindowList) window->Commit();
+}
+
 bool TWaylandConnection::DispatchPending() {
+    CommitWindows();
     const int queued = wl_display_dispatch_pending(FDisplay);
     if (queued < 0) Fail();
     SendBuffered();
@@ -311,6 +316,7 @@ bool TWaylandConnection::DispatchPending() {
 // that makes a round trip (libdecor starting from an action's handler)
 // finds no read of ours under way.
 bool TWaylandConnection::Wait(std::optional<std::chrono::milliseconds> timeout) {
+    CommitWindows();
     while (wl_display_prepare_read(FDisplay) != 0) {
         if (wl_display_dispatch_pending(FDisplay) < 0) Fail();
     }
@@ -328,6 +334,7 @@ bool TWaylandConnection::Wait(std::optional<std::chrono::milliseconds> timeout) 
 }
 
 void TWaylandConnection::Flush() {
+    CommitWindows();
     if (wl_display_roundtrip(FDisplay) < 0) Fail();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     const auto waiting = [this] {

@@ -102,6 +102,8 @@ private:
     bool SendBuffered();
     // Reads what has arrived, if anything, and dispatches it.
     void ReadAndDispatch(bool readable);
+    // What the windows presented since, each window's in one frame.
+    void CommitWindows();
     [[noreturn]] void Fail();
     void OutputChanged(const wl_output* output);
     void ReapMessageBoxes();

@@ -43,7 +43,6 @@ TWaylandWindow::TWaylandWindow(TWaylandConnection& connection, const TNativeWind
       FPopup(params.Popup),
       FBuffers(connection.Shm()) {
     FBackBuffer.SetScale(FScale);
-    FHeldKeys.fill(-1);
     FSurface = wl_compositor_create_surface(connection.Compositor());
     wl_surface_add_listener(FSurface, &SurfaceListener, this);
     if (connection.Viewporter() != nullptr) {
@@ -269,7 +268,6 @@ void TWaylandWindow::SetActive(bool active) {
 
 void TWaylandWindow::Present(const TRect& rect) {
     FDamage = UnionRect(FDamage, IntersectRect(FScale.Edges(rect), FBackBuffer.Bounds()));
-    Commit();
 }
 
 // One frame: what changed since the last, copied into a free buffer and
@@ -429,10 +427,7 @@ void TWaylandWindow::ButtonChanged(TMouseButton button, bool pressed, std::uint3
 void TWaylandWindow::KeyboardEntered() { SetActive(true); }
 
 // The keys held now are released to another window.
-void TWaylandWindow::KeyboardLeft() {
-    ++FFocusEpoch;
-    FHeldKeys.fill(-1);
-}
+void TWaylandWindow::KeyboardLeft() { FHeld.FocusLost(); }
 
 TKeyTranslation TWaylandWindow::TranslateKey(const TNativeKey& native) {
     TKeyTranslation result;
@@ -443,21 +438,20 @@ TKeyTranslation TWaylandWindow::TranslateKey(const TNativeKey& native) {
     }
     const auto* key = dynamic_cast<const TWaylandKey*>(&native);
     if (key == nullptr || key->Keymap == nullptr) return result;
-    const bool held = key->Keycode < FHeldKeys.size();
     if (!key->Pressed) {
         // A release follows its press: reported only when the press was.
-        if (!held || FHeldKeys[key->Keycode] < 0) return result;
+        const std::optional<TWord> vk = FHeld.Released(key->Keycode);
+        if (!vk) return result;
         result.Kind = TKeyTranslation::TKind::Up;
-        result.Key = static_cast<TWord>(FHeldKeys[key->Keycode]);
+        result.Key = *vk;
         result.Shift = KeyShiftState(key->Keymap->ShiftOf(key->Mods), result.Key, false);
-        FHeldKeys[key->Keycode] = -1;
         return result;
     }
     TWaylandKeymap::TLookup lookup = key->Keymap->Lookup(key->Keycode, key->Mods);
     const TShiftState shift = KeyShiftState(lookup.Shift, lookup.Key, true);
     std::string chars = TypedChars(lookup.Key, shift, lookup.Chars);
     if (lookup.Key == 0 && chars.empty()) return result;
-    if (held && key->FocusEpoch == FFocusEpoch) FHeldKeys[key->Keycode] = lookup.Key;
+    FHeld.Pressed(key->Keycode, lookup.Key, key->FocusEpoch);
     result.Kind = TKeyTranslation::TKind::Down;
     result.Key = lookup.Key;
     result.Shift = shift;

@@ -11,7 +11,6 @@
 // (TSurfaceGeometry). A form's Left and Top cannot place a Wayland window:
 // the compositor places toplevels, and they stay what the form says.
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,6 +63,10 @@ public:
     xdg_surface* ToplevelXdgSurface() const;
     // Shown and not yet configured, or holding a frame it could not commit.
     bool AwaitsCommit() const;
+    // Commits the damage gathered since the last frame, if the surface may.
+    // Present only gathers: the connection commits before it reads or
+    // waits, so that all one paint presented goes in one frame.
+    void Commit();
 
     // From the seat.
     void PointerEntered(double x, double y, TShiftState shift);
@@ -72,7 +75,7 @@ public:
     void ButtonChanged(TMouseButton button, bool pressed, std::uint32_t time, TShiftState shift);
     void KeyboardEntered();
     void KeyboardLeft();
-    std::uint64_t FocusEpoch() const { return FFocusEpoch; }
+    std::uint64_t FocusEpoch() const { return FHeld.Epoch(); }
     void KeyArrived(std::shared_ptr<const TWaylandKey> key) { FEvents.Key(std::move(key)); }
 
     // From the seat's text input.
@@ -125,8 +128,6 @@ private:
     void ApplyGeometry(bool commit);
     void ShowPopup();
     void DropRole();
-    // Commits the damage gathered since the last frame, if the surface may.
-    void Commit();
     void Activate();
     TPoint LogicalAt(double x, double y) const;
 
@@ -165,11 +166,7 @@ private:
 
     TClickTracker FClicks;
     std::optional<TPoint> FPointer;  // logical, while the pointer is in
-    std::uint64_t FFocusEpoch = 0;
-    // The code each held key reported on its press, -1 for keys not held,
-    // so that a release reports the same code and only keys whose press
-    // was reported.
-    std::array<int, 256> FHeldKeys;
+    THeldKeys FHeld;
 
     bool FInputMethodEnabled = false;
     std::optional<TRect> FCaret;  // logical

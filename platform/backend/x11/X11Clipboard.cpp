@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/backend/x11/X11Connection.h"
+#include "platform/backend/x11/X11ErrorTrap.h"
 
 namespace pickchar {
 
@@ -22,55 +23,6 @@ constexpr long MostMultiplePairs = 256;
 bool Earlier(Time time, Time since) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(time) - static_cast<std::uint32_t>(since)) < 0;
 }
-
-// Traps the errors of the requests made while it lives, which a requestor
-// whose window is gone causes, so they are neither reported nor fatal;
-// errors of earlier requests reach the connection's handler as before.
-// Xlib has one error handler per process, so traps nest, the newest inside.
-class TErrorTrap {
-public:
-    explicit TErrorTrap(Display* display)
-        : FDisplay(display), FFirst(NextRequest(display)), FOuter(Current), FPrevious(XSetErrorHandler(Handle)) {
-        Current = this;
-    }
-    ~TErrorTrap() {
-        if (NextRequest(FDisplay) != FSyncedAt) XSync(FDisplay, False);
-        XSetErrorHandler(FPrevious);
-        Current = FOuter;
-    }
-    TErrorTrap(const TErrorTrap&) = delete;
-    TErrorTrap& operator=(const TErrorTrap&) = delete;
-
-    // Waits until the server has handled the requests so far; whether any
-    // of them failed.
-    bool Failed() {
-        XSync(FDisplay, False);
-        FSyncedAt = NextRequest(FDisplay);
-        return FFailed;
-    }
-
-private:
-    // The innermost trap whose requests include the failed one takes the
-    // error; one from before every trap goes to the handler they replaced.
-    static int Handle(Display* display, XErrorEvent* error) {
-        for (TErrorTrap* trap = Current; trap != nullptr; trap = trap->FOuter) {
-            if (error->serial >= trap->FFirst) {
-                trap->FFailed = true;
-                return 0;
-            }
-            if (trap->FOuter == nullptr) return trap->FPrevious != nullptr ? trap->FPrevious(display, error) : 0;
-        }
-        return 0;
-    }
-
-    static inline TErrorTrap* Current = nullptr;
-    Display* FDisplay;
-    unsigned long FFirst;
-    unsigned long FSyncedAt = 0;
-    TErrorTrap* FOuter;
-    XErrorHandler FPrevious;
-    bool FFailed = false;
-};
 
 // A property as XGetWindowProperty gives it: bytes in format 8 (and 16),
 // items in format 32.
@@ -233,7 +185,7 @@ void TX11Clipboard::AnswerRequest(const XSelectionRequestEvent& request) {
     const Atom property = request.property != 0 ? request.property : request.target;
     const bool current = request.time == CurrentTime || FOwnedSince == CurrentTime ||
                          !Earlier(request.time, FOwnedSince);
-    TErrorTrap trap(FDisplay);
+    TX11ErrorTrap trap(FDisplay);
     if (FOwner && request.selection == FClipboard && current) {
         const bool answered = request.target == FAtoms.Multiple
                                   ? request.property != 0 && AnswerMultiple(request.requestor, request.property)
@@ -303,7 +255,7 @@ bool TX11Clipboard::StartSending(Window requestor, Atom property, TX11SelectionD
 void TX11Clipboard::SendPiece(std::size_t index) {
     TSending& sending = FSending[index];
     const TX11Pieces::TPiece piece = sending.Pieces.Next();
-    TErrorTrap trap(FDisplay);
+    TX11ErrorTrap trap(FDisplay);
     XChangeProperty(FDisplay, sending.Requestor, sending.Property, sending.Data.Type, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(sending.Data.Bytes.data() + piece.Offset),
                     static_cast<int>(piece.Length));
@@ -340,7 +292,7 @@ void TX11Clipboard::Unwatch(Window requestor) {
     if (found == FWatched.end() || --found->Transfers > 0) return;
     const long previous = found->Previous;
     FWatched.erase(found);
-    TErrorTrap trap(FDisplay);  // the window may be gone
+    TX11ErrorTrap trap(FDisplay);  // the window may be gone
     XSelectInput(FDisplay, requestor, previous);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/backend/DeviceScale.h"
 #include "platform/backend/WaitSources.h"
 #include "platform/backend/x11/X11Clipboard.h"
+#include "platform/backend/x11/X11ErrorTrap.h"
 #include "platform/backend/x11/X11MessageBox.h"
 #include "platform/backend/x11/X11Window.h"
 
@@ -28,20 +29,7 @@ int OnIOError(Display*) {
     std::_Exit(3);
 }
 
-// Errors of requests from From on, on one display, are expected: counted,
-// not reported.
-struct TErrorTrap {
-    Display* On = nullptr;
-    unsigned long From = 0;
-    bool Caught = false;
-};
-TErrorTrap Trap;
-
 int OnXError(Display* display, XErrorEvent* error) {
-    if (display == Trap.On && error->serial >= Trap.From) {
-        Trap.Caught = true;
-        return 0;
-    }
     std::array<char, 256> text{};
     XGetErrorText(display, error->error_code, text.data(), static_cast<int>(text.size()));
     std::fprintf(stderr, "X error: %s (request %u.%u, resource 0x%lx)\n", text.data(),
@@ -197,11 +185,12 @@ TX11Window* TX11Connection::WindowOf(Window id) const {
 void TX11Connection::WatchServer(Window server) {
     FServerWindow = 0;
     if (server == 0) return;
-    Trap = TErrorTrap{FDisplay, NextRequest(FDisplay), false};
-    XSelectInput(FDisplay, server, StructureNotifyMask);
-    XSync(FDisplay, False);
-    const bool gone = Trap.Caught;
-    Trap = TErrorTrap{};
+    bool gone = false;
+    {
+        TX11ErrorTrap trap(FDisplay);
+        XSelectInput(FDisplay, server, StructureNotifyMask);
+        gone = trap.Failed();
+    }
     if (gone) {
         FInputMethod.ServerGone();
         return;

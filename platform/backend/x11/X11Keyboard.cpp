@@ -135,9 +135,7 @@ std::optional<TKeyStroke> TX11Key::Stroke() const {
 // --- TX11Keyboard -----------------------------------------------------------------------
 
 TX11Keyboard::TX11Keyboard(TX11InputMethod& method, Window window, TWindowEvents& events)
-    : FMethod(method), FWindow(window), FEvents(events) {
-    FHeldKeys.fill(-1);
-}
+    : FMethod(method), FWindow(window), FEvents(events) {}
 
 long TX11Keyboard::CreateInputContext() {
     TX11InputMethodLink& server = FMethod.Server();
@@ -271,21 +269,17 @@ std::string TX11Keyboard::ResetBuiltIn() {
     return text;
 }
 
-void TX11Keyboard::FocusOut() {
-    ++FFocusEpoch;
-    // The releases of keys held now go to another window.
-    FHeldKeys.fill(-1);
-}
+void TX11Keyboard::FocusOut() { FHeld.FocusLost(); }
 
 // The built-in method's composed text comes as a press of key code 0, put
 // back into Xlib's queue.
 void TX11Keyboard::KeyArrived(const XKeyEvent& key) {
     const bool composed = key.type == KeyPress && key.keycode == 0;
-    FEvents.Key(std::make_shared<TX11Key>(key, FFocusEpoch, composed));
+    FEvents.Key(std::make_shared<TX11Key>(key, FHeld.Epoch(), composed));
 }
 
 void TX11Keyboard::KeyHandedBack(const XKeyEvent& key) {
-    FEvents.Key(std::make_shared<TX11Key>(key, FFocusEpoch, true));
+    FEvents.Key(std::make_shared<TX11Key>(key, FHeld.Epoch(), true));
 }
 
 void TX11Keyboard::TextCommitted(std::string text) {
@@ -381,9 +375,9 @@ TKeyTranslation TX11Keyboard::Pressed(const TX11Key& native) {
     XKeyEvent lookup = key;
     lookup.state = X11LookupState(key.state, vk);
     const TShiftState shift = X11KeyShiftState(key.state, vk, true);
-    std::string chars = X11TypedChars(vk, shift, LookupChars(lookup));
+    std::string chars = TypedChars(vk, shift, LookupChars(lookup));
     if (vk == 0 && chars.empty()) return result;
-    if (key.keycode < FHeldKeys.size() && native.FocusEpoch == FFocusEpoch) FHeldKeys[key.keycode] = vk;
+    FHeld.Pressed(key.keycode, vk, native.FocusEpoch);
     result.Kind = TKeyTranslation::TKind::Down;
     result.Key = vk;
     result.Shift = shift;
@@ -396,7 +390,8 @@ TKeyTranslation TX11Keyboard::Pressed(const TX11Key& native) {
 TKeyTranslation TX11Keyboard::Released(const TX11Key& native) {
     TKeyTranslation result;
     const XKeyEvent& key = native.Event;
-    if (key.keycode >= FHeldKeys.size() || FHeldKeys[key.keycode] < 0) {
+    const std::optional<TWord> vk = FHeld.Released(key.keycode);
+    if (!vk) {
         if (FInputMethodEnabled && !native.HandedBack) {
             if (FServerContext == TServerContext::Made && FMethod.Server().Running())
                 FMethod.Server().Offer(key);
@@ -405,11 +400,9 @@ TKeyTranslation TX11Keyboard::Released(const TX11Key& native) {
         }
         return result;
     }
-    const auto vk = static_cast<TWord>(FHeldKeys[key.keycode]);
-    FHeldKeys[key.keycode] = -1;
     result.Kind = TKeyTranslation::TKind::Up;
-    result.Key = vk;
-    result.Shift = X11KeyShiftState(key.state, vk, false);
+    result.Key = *vk;
+    result.Shift = X11KeyShiftState(key.state, *vk, false);
     return result;
 }
 

@@ -18,7 +18,6 @@
 // on directly while it does not answer. What the server commits, and the
 // keys it hands back, come from the helper as keys of their own.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +25,7 @@
 #include <string>
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/KeyTranslations.h"
 #include "platform/backend/x11/X11InputMethodLink.h"
 #include "platform/backend/x11/X11Headers.h"
 
@@ -170,12 +170,8 @@ private:
     // Keys went to an input method since it was last enabled, so there
     // may be a composition to end.
     bool FComposed = false;
-    std::uint64_t FFocusEpoch = 0;
-    // The code each held key reported on its press, -1 for keys not held:
-    // the release reports the same code even when the keyboard mapping
-    // changed meanwhile, and only keys whose press was reported. A release
-    // whose press was reported never goes to an input method.
-    std::array<int, 256> FHeldKeys;
+    // A release whose press was reported never goes to an input method.
+    THeldKeys FHeld;
 };
 
 }  // namespace pickchar

@@ -2,9 +2,10 @@
 // The X11 backend's translations of X input, which need no display: modifier
 // states, the state a key's characters are looked up with, Latin-1 text,
 // what an input method's preedit callbacks draw, and which configure events
-// answer a window's own resizes. Free of Xlib, so tests take them as they are. What X shares with
-// the other backends on key symbols (virtual keys, typed characters, the
-// double-click rule) is in backend/KeyTranslations.h.
+// answer a window's own resizes. Free of Xlib, so tests take them as they
+// are. What X shares with the other backends on key symbols (virtual keys,
+// typed characters, the keys held, the double-click rule) is in
+// backend/KeyTranslations.h.
 
 #include <deque>
 #include <optional>
@@ -18,12 +19,8 @@
 
 namespace pickchar {
 
-// The shared translations, for X's key symbols (which fit in 32 bits).
+// KeySymVirtualKey for X's key symbols, which are long but fit in 32 bits.
 inline TWord X11VirtualKey(unsigned long keysym) { return KeySymVirtualKey(static_cast<std::uint32_t>(keysym)); }
-inline std::string X11TypedChars(TWord key, TShiftState shift, std::string_view looked) {
-    return TypedChars(key, shift, looked);
-}
-using TX11ClickTracker = TClickTracker;
 
 // The modifiers of an X key or button state (ShiftMask, ControlMask and
 // Mod1Mask as Alt). X reports the state before a key event: a modifier key

@@ -100,7 +100,7 @@ private:
     bool FMapped = false;
     bool FFocusPending = false;
     bool FHasFocus = false;
-    TX11ClickTracker FClicks;
+    TClickTracker FClicks;
     TX11ResizeAnswers FResizes;
     // What was presented before the window was mapped, when the server
     // dropped it; shown on MapNotify, for windows (hints) that paint once
