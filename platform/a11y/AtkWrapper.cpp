@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/a11y/AtkRoles.h"
+#include "platform/core/SysUtils.h"
 
 namespace pickchar {
 
@@ -632,14 +633,7 @@ void EmitAtkTextChange(AtkObject* wrapper) {
         // Only the characters between the common start and end changed, as
         // when a character is typed into an edit box.
         const std::string& fresh = data->Text;
-        auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
-        std::size_t prefix = static_cast<std::size_t>(
-            std::mismatch(old.begin(), old.end(), fresh.begin(), fresh.end()).first - old.begin());
-        while (prefix > 0 && prefix < old.size() && continuation(old[prefix])) --prefix;
-        std::size_t suffix = static_cast<std::size_t>(
-            std::mismatch(old.rbegin(), old.rend(), fresh.rbegin(), fresh.rend()).first - old.rbegin());
-        suffix = std::min(suffix, std::min(old.size(), fresh.size()) - prefix);
-        while (suffix > 0 && continuation(old[old.size() - suffix])) --suffix;
+        const auto [prefix, suffix] = CommonEnds(old, fresh);
         const auto start = static_cast<gint>(CharCount(old.substr(0, prefix)));
         const std::string removed = old.substr(prefix, old.size() - suffix - prefix);
         const std::string inserted = fresh.substr(prefix, fresh.size() - suffix - prefix);

@@ -293,9 +293,9 @@ void RegisterClass(const TClassInfo& info) { Register({info.Name(), &info, nullp
 
 void RegisterClass(std::string_view name, const TClassInfo& (*info)()) { Register({name, nullptr, info}); }
 
-const std::vector<const TClassInfo*>& RegisteredClasses() {
-    static std::vector<const TClassInfo*> all;
-    all.clear();
+std::vector<const TClassInfo*> RegisteredClasses() {
+    std::vector<const TClassInfo*> all;
+    all.reserve(Registry().size());
     for (TRegisteredClass& c : Registry()) all.push_back(c.Get());
     return all;
 }

@@ -323,7 +323,7 @@ PICKCHAR_API void RegisterClass(std::string_view name, const TClassInfo& (*info)
 // The registered class of that name (ASCII case ignored), or null.
 PICKCHAR_API const TClassInfo* FindClass(std::string_view name);
 // Every registered class, in the order of their first registration.
-PICKCHAR_API const std::vector<const TClassInfo*>& RegisteredClasses();
+PICKCHAR_API std::vector<const TClassInfo*> RegisteredClasses();
 
 // ---------------------------------------------------------------------------
 // TClassBuilder: declares the published members of class C.

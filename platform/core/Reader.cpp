@@ -300,6 +300,10 @@ std::string Describe(const TToken& t) {
 
 // --- Reader -----------------------------------------------------------------
 
+bool ListsClass(const std::vector<std::string>& classes, std::string_view name) {
+    return std::any_of(classes.begin(), classes.end(), [&](const std::string& c) { return SameIdent(c, name); });
+}
+
 // A check without the program (CheckComponentResource): the component
 // classes the program says are its own, and the warnings found.
 struct TCheckMode {
@@ -501,10 +505,7 @@ private:
         ReadBody(*c, FCreated.back().Label, h, depth);
     }
 
-    bool IsProgramClass(std::string_view name) const {
-        return std::any_of(FCheck->ProgramClasses.begin(), FCheck->ProgramClasses.end(),
-                           [&](const std::string& c) { return SameIdent(c, name); });
-    }
+    bool IsProgramClass(std::string_view name) const { return ListsClass(FCheck->ProgramClasses, name); }
 
     // Says what the class is not, and the known class it may be a slip for.
     std::string UnknownClass(const std::string& name) const {
@@ -1033,9 +1034,7 @@ std::vector<TCheckWarning> CheckComponentResource(std::string_view text, std::st
                                                   const TClassInfo& rootClass,
                                                   const std::vector<std::string>& programClasses) {
     const std::string rootName = ResourceClassName(text);
-    const bool programs = std::any_of(programClasses.begin(), programClasses.end(),
-                                      [&](const std::string& c) { return SameIdent(c, rootName); });
-    const TClassInfo* cls = programs ? nullptr : FindClass(rootName);
+    const TClassInfo* cls = ListsClass(programClasses, rootName) ? nullptr : FindClass(rootName);
     if (cls == nullptr || cls->Factory() == nullptr) cls = &rootClass;
     if (cls->Factory() == nullptr) throw Exception("CheckComponentResource: " + cls->Name() + " cannot be created");
     const std::unique_ptr<TComponent> root(cls->Factory()(nullptr));

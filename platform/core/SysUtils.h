@@ -81,6 +81,22 @@ PICKCHAR_API std::string TypedCharBytes(char32_t c);
 PICKCHAR_API std::size_t TypedCharCount(std::string_view text);
 PICKCHAR_API std::size_t TypedCharsEnd(std::string_view text, std::size_t count);
 
+// How many bytes `before` and `after` share at their start and at their
+// end, each taken back to a character's start of UTF-8 text and the two
+// never overlapping: what lies between them is what changed. Inline, for
+// the accessibility module, which calls none of the layer's functions.
+inline std::pair<std::size_t, std::size_t> CommonEnds(std::string_view before, std::string_view after) {
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    const std::size_t most = before.size() < after.size() ? before.size() : after.size();
+    std::size_t prefix = 0;
+    while (prefix < most && before[prefix] == after[prefix]) ++prefix;
+    while (prefix > 0 && prefix < before.size() && continuation(before[prefix])) --prefix;
+    std::size_t suffix = 0;
+    while (suffix < most - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
+    while (suffix > 0 && continuation(before[before.size() - suffix])) --suffix;
+    return {prefix, suffix};
+}
+
 // The layer's own UTF-8 coding, which the form reader and writer share with
 // the typed characters; not exported. DecodeUtf8 gives the code point of the
 // well-formed sequence at `s[i]` and its length: nothing for an ASCII byte, a

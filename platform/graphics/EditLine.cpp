@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/SysUtils.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/TextEngine.h"
 
@@ -232,14 +233,7 @@ void TEditLine::Assign(const TFont& font, std::string_view text) {
     // Only what lies between the common start and the common end changed,
     // each taken back to a character's start.
     const std::string& old = d.Text;
-    std::size_t prefix = static_cast<std::size_t>(
-        std::mismatch(old.begin(), old.end(), shown.begin(), shown.end()).first - old.begin());
-    while (prefix > 0 && prefix < shown.size() && IsContinuation(shown[prefix])) --prefix;
-    const std::size_t most = std::min(old.size(), shown.size()) - prefix;
-    std::size_t suffix = static_cast<std::size_t>(
-        std::mismatch(old.rbegin(), old.rend(), shown.rbegin(), shown.rend()).first - old.rbegin());
-    suffix = std::min(suffix, most);
-    while (suffix > 0 && IsContinuation(shown[shown.size() - suffix])) --suffix;
+    const auto [prefix, suffix] = CommonEnds(old, shown);
     // Cuts depend on the characters on both sides: the piece before the
     // change is made again, and those after it are kept from the first cut
     // past the change on.
