@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/backend/DeviceScale.h"
 #include "platform/backend/WaitSources.h"
@@ -328,6 +329,10 @@ std::string TX11Connection::ResourceManagerText() {
         unsigned long count = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
+        // A property another client shrank since the first piece makes the
+        // next request ask past its end: BadValue, no fault of ours.
+        std::optional<TX11ErrorTrap> shrunk;
+        if (offset > 0) shrunk.emplace(FDisplay);
         const int status = XGetWindowProperty(FDisplay, XRootWindow(FDisplay, FScreen), XA_RESOURCE_MANAGER, offset,
                                               length, False, XA_STRING, &type, &format, &count, &after, &data);
         const bool text = status == Success && data != nullptr && format == 8;
